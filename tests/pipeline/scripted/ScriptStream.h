@@ -9,6 +9,13 @@
 //   frame  "QSFR"  u32 frame index
 // A view count of 0 is a plain stream (one view, id 0); an MVC stream lists its views with
 // the base view first.
+//
+// What the runtime makes of it: DecodeHeader stops at the first complete header record.
+// The decoder skips frame records until it has passed a header (as a decoder skips pictures
+// before its first sequence header) and paints one surface per frame record and output view:
+// every luma byte = frame index & 0xFF, every chroma byte = 128 + view id, Data.FrameOrder =
+// frame index, Info.FrameId.ViewId = view id. All views are output only when DECODE Init was
+// given a sequence description (MFX_EXTBUFF_MVC_SEQ_DESC); otherwise the base view alone.
 #include <mfxstructures.h>
 
 #include <cstddef>
