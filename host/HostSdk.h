@@ -264,7 +264,7 @@ struct FileInfoRecord {
     std::uint8_t host23[11];
     std::int32_t parNum;
     std::int32_t parDen;
-    std::uint8_t host42[8];
+    MemoryHandle privateData;  // the clip's record; the plug-in makes one when there is none
     std::int32_t field50;
     std::int64_t field54;
     std::uint8_t host62[100];
@@ -294,6 +294,7 @@ static_assert(offsetof(FileInfoRecord, fieldType) == 18);
 static_assert(offsetof(FileInfoRecord, byte22) == 22);
 static_assert(offsetof(FileInfoRecord, parNum) == 34);
 static_assert(offsetof(FileInfoRecord, parDen) == 38);
+static_assert(offsetof(FileInfoRecord, privateData) == 42);
 static_assert(offsetof(FileInfoRecord, field50) == 50);
 static_assert(offsetof(FileInfoRecord, field54) == 54);
 static_assert(offsetof(FileInfoRecord, rateNum) == 162);
