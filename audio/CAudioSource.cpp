@@ -1,0 +1,143 @@
+#include "audio/CAudioSource.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "common/FileAccess.h"
+#include "platform/Utf.h"
+
+namespace qivo {
+namespace {
+
+constexpr double kScale8 = 1.0 / 128.0;
+constexpr double kScale16 = 1.0 / 32768.0;
+constexpr double kScale24 = 1.0 / 8388608.0;
+constexpr double kScale32 = 1.0 / 2147483648.0;
+
+// The integer value of one stored sample of 1 to 4 bytes, sign-extended from its width.
+std::int32_t Signed(const std::uint8_t* bytes, std::uint64_t width, bool bigEndian) {
+    std::uint32_t value = 0;
+    for (std::uint64_t i = 0; i < width; ++i) {
+        const std::uint8_t b = bigEndian ? bytes[i] : bytes[width - 1 - i];
+        value = (value << 8) | b;
+    }
+    const unsigned unused = 32 - 8 * static_cast<unsigned>(width);
+    return static_cast<std::int32_t>(value << unused) >> unused;
+}
+
+}  // namespace
+
+CAudioSource::~CAudioSource() = default;
+
+int CAudioSource::Open(const std::string& path, std::uint32_t sampleRate, std::uint32_t channelCount,
+                       std::uint32_t bitDepth, bool bigEndian) {
+    format_ = AudioFormat{sampleRate, channelCount, bitDepth, bigEndian};
+    // A longer path is not cut: its first 259 units would name another file.
+    const bool fits = platform::Utf8ToUtf16(path).size() <= kMaxPathLength;
+    path_ = fits ? path : std::string();
+    return fits ? 0 : -1;
+}
+
+int CAudioSource::Start() {
+    ClearWindow(0);
+    file_ = path_.empty() ? platform::FileHandle() : OpenInputStream(path_);
+    if (!file_.Valid()) return -1;
+    seekable_ = ::lseek(file_.Fd(), 0, SEEK_CUR) >= 0;
+    streamOffset_ = 0;
+    return 0;
+}
+
+int CAudioSource::Stop() {
+    file_.Close();
+    ClearWindow(0);
+    return 0;
+}
+
+int CAudioSource::Read(std::int64_t first, std::uint32_t count) {
+    if (!file_.Valid()) return -1;
+    const std::uint64_t frameBytes = format_.FrameBytes();
+    if (frameBytes == 0) {
+        ClearWindow(first);
+        return 1;
+    }
+    // Both products in 64 bits, each bounded before it is formed.
+    if (first < 0 || static_cast<std::uint64_t>(first) > std::numeric_limits<std::int64_t>::max() / frameBytes ||
+        (count != 0 && frameBytes > kMaxWindowBytes / count)) {
+        ClearWindow(first);
+        return -1;
+    }
+    const std::uint64_t offset = static_cast<std::uint64_t>(first) * frameBytes;
+    buffer_.resize(frameBytes * count);
+    const std::int64_t got = seekable_ ? ReadAt(offset) : ReadForward(offset);
+    if (got < 0) {
+        ClearWindow(first);
+        return -1;
+    }
+    buffer_.resize(static_cast<std::size_t>(got));
+    SetWindow(first);
+    return count_ == 0 ? 1 : 0;
+}
+
+std::uint32_t CAudioSource::NextPacket() { return 0; }
+
+float CAudioSource::Sample(std::uint32_t channel, std::int64_t index) const {
+    if (index < 0 || index >= count_ || channel >= format_.channelCount || format_.bitDepth > 32) return 0.0f;
+    const std::uint64_t width = format_.SampleBytes();
+    const std::uint64_t at = (static_cast<std::uint64_t>(index) * format_.channelCount + channel) * width;
+    // The window was measured in the format of its Read; a format learned since must not lead
+    // past its bytes.
+    if (width == 0 || at + width > buffer_.size()) return 0.0f;
+    const std::uint8_t* bytes = buffer_.data() + at;
+    switch (width) {
+        case 1: return static_cast<float>((bytes[0] - 128) * kScale8);
+        case 2: return static_cast<float>(Signed(bytes, 2, format_.bigEndian) * kScale16);
+        case 3: return static_cast<float>(Signed(bytes, 3, format_.bigEndian) * kScale24);
+        default: return static_cast<float>(Signed(bytes, 4, format_.bigEndian) * kScale32);
+    }
+}
+
+void CAudioSource::ClearWindow(std::int64_t at) {
+    buffer_.clear();
+    position_ = at;
+    count_ = 0;
+}
+
+void CAudioSource::SetWindow(std::int64_t position) {
+    const std::uint64_t frameBytes = format_.FrameBytes();
+    position_ = position;
+    count_ = frameBytes == 0 ? 0 : static_cast<std::int64_t>(buffer_.size() / frameBytes);
+}
+
+std::int64_t CAudioSource::ReadAt(std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::pread(file_.Fd(), buffer_.data() + done, buffer_.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t CAudioSource::ReadForward(std::uint64_t offset) {
+    // Bytes already gone by cannot be had again; bytes ahead are read and dropped.
+    if (offset < streamOffset_) return -1;
+    std::uint8_t skip[4096];
+    while (streamOffset_ < offset) {
+        const std::uint64_t want = std::min<std::uint64_t>(sizeof skip, offset - streamOffset_);
+        const std::int64_t n = file_.Read(skip, static_cast<std::size_t>(want));
+        if (n < 0) return -1;
+        if (n == 0) return 0;
+        streamOffset_ += static_cast<std::uint64_t>(n);
+    }
+    const std::int64_t got = file_.ReadFull(buffer_.data(), buffer_.size());
+    if (got > 0) streamOffset_ += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+}  // namespace qivo

@@ -1,0 +1,75 @@
+#include "source/ReadRawFrame.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "host/HostSdk.h"
+#include "source/SpreadRows.h"
+
+namespace qivo {
+namespace {
+
+// A plane of the file as it is read into a host plane.
+struct PlaneRead {
+    PitchedPlane target;
+    std::int64_t bytes;     // stored in the file
+    std::int32_t rowBytes;  // of one row, before spreading
+    std::int32_t rows;
+
+    // The bytes read land packed at the start of the plane and then move to their rows; both
+    // must stay inside the rows the host's pitch gives the plane.
+    bool Fits() const {
+        return target.pitch >= rowBytes && bytes <= static_cast<std::int64_t>(target.pitch) * rows;
+    }
+};
+
+// Reads the plane at a file offset into the host's plane and spreads the rows it got. The
+// bytes read, or -1 when nothing could be read at that offset (and nothing was written).
+std::int64_t ReadPlane(int fd, std::int64_t offset, const PlaneRead& plane) {
+    std::int64_t done = 0;
+    while (done < plane.bytes) {
+        const ssize_t n = ::pread(fd, plane.target.data + done, static_cast<std::size_t>(plane.bytes - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && done == 0) return -1;
+        if (n <= 0) break;
+        done += n;
+    }
+    if (plane.rowBytes > 0) {
+        // Rows the file did not reach keep what the plane held; a row cut short is moved whole.
+        const std::int64_t rowsRead = std::min<std::int64_t>((done + plane.rowBytes - 1) / plane.rowBytes, plane.rows);
+        SpreadRows(plane.target.data, plane.target.data, plane.target.pitch, 1, plane.rowBytes,
+                   static_cast<std::int32_t>(rowsRead));
+    }
+    return done;
+}
+
+}  // namespace
+
+std::int32_t ReadRawFrame(int fd, std::int32_t width, std::int32_t height, std::int32_t frameNumber,
+                          PitchedPlane y, PitchedPlane cb, PitchedPlane cr) {
+    if (width <= 0 || height <= 0 || frameNumber < 0) return host::kResultFileSeekFailed;
+    // In 64 bits: a large picture must not wrap its own size.
+    const std::int64_t lumaSize = static_cast<std::int64_t>(width) * height;
+    const std::int64_t chromaSize = lumaSize / 4;
+    const std::int64_t frameSize = lumaSize + 2 * chromaSize;
+    if (frameNumber > std::numeric_limits<std::int64_t>::max() / frameSize) return host::kResultFileSeekFailed;
+    const std::int64_t offset = frameSize * frameNumber;
+
+    const PlaneRead luma{y, lumaSize, width, height};
+    const PlaneRead blue{cb, chromaSize, width / 2, height / 2};
+    const PlaneRead red{cr, chromaSize, width / 2, height / 2};
+    if (!luma.Fits() || !blue.Fits() || !red.Fits()) return host::kResultFileSeekFailed;
+
+    // The luma read is the one that finds out whether the file can be read at that place; the
+    // chroma reads that follow it are not examined.
+    if (ReadPlane(fd, offset, luma) < 0) return host::kResultFileSeekFailed;
+    ReadPlane(fd, offset + lumaSize, blue);
+    ReadPlane(fd, offset + lumaSize + chromaSize, red);
+    return host::kResultSuccess;
+}
+
+}  // namespace qivo
