@@ -28,28 +28,29 @@ void CLPCMSource::ApplyFormatWord(std::uint16_t word, AudioFormat& format) {
 }
 
 int CLPCMSource::Open(const std::string& path, std::uint32_t sampleRate, std::uint32_t channelCount,
-                      std::uint32_t bitDepth, bool bigEndian) {
-    const int result = CAudioSource::Open(path, sampleRate, channelCount, bitDepth, bigEndian);
+                      std::uint32_t bitDepth, bool) {
+    const int result = CAudioSource::Open(path, sampleRate, channelCount, bitDepth, true);
     feeder_->SetTsStream(path_.empty() ? nullptr : path_.c_str(), kStreamType);
     feeder_->SetBlockSize(CSmplBitstreamReader::kBlockSize);
     return result;
 }
 
 int CLPCMSource::Start() {
-    ClearWindow(0);
-    packetBuffer_.clear();
-    streamOffset_ = 0;
-    windowStart_ = 0;
+    ForgetStream();
     return feeder_->Start() ? 0 : -1;
 }
 
 int CLPCMSource::Stop() {
     const int stopped = feeder_->Stop();
+    ForgetStream();
+    return stopped ? 0 : -1;
+}
+
+void CLPCMSource::ForgetStream() {
     ClearWindow(0);
     packetBuffer_.clear();
     streamOffset_ = 0;
     windowStart_ = 0;
-    return stopped ? 0 : -1;
 }
 
 std::uint32_t CLPCMSource::NextPacket() {

@@ -22,7 +22,9 @@ public:
     CLPCMSource();
     ~CLPCMSource() override;
 
-    // As the raw source, and names the transport stream to the demultiplexer.
+    // As the raw source, and names the transport stream to the demultiplexer. The byte order
+    // given is not used: LPCM packets carry their samples big-endian, and a descriptor that
+    // does not say so must not turn them into noise.
     int Open(const std::string& path, std::uint32_t sampleRate, std::uint32_t channelCount,
              std::uint32_t bitDepth, bool bigEndian) override;
     // Starts the stream from its beginning with an empty window. 0, or -1 when it cannot start.
@@ -42,6 +44,9 @@ public:
     static void ApplyFormatWord(std::uint16_t word, AudioFormat& format);
 
 private:
+    // Nothing read yet: the window empty at the start of the stream.
+    void ForgetStream();
+
     std::unique_ptr<CTSDemuxFeeder> feeder_;
     std::vector<std::uint8_t> packetBuffer_;
     // Payload bytes taken from the stream since it started.

@@ -53,11 +53,13 @@ public:
     int packets = 0, starts = 0, stops = 0;
 };
 
-// As the importer opens a transport stream source: 2 channels of 16 bits until the first packet
-// says otherwise, samples big-endian.
+// As the importer opens a transport stream source for a descriptor that names no format: 2
+// channels of 16 bits until the first packet says otherwise, and no byte order, which LPCM
+// does not need (its samples are big-endian).
 void OpenAndStart(qivo::CLPCMSource& source, const std::string& name) {
-    ASSERT_EQ(source.Open(Media(name + ".m2ts"), 0, 2, 16, true), 0);
+    ASSERT_EQ(source.Open(Media(name + ".m2ts"), 0, 2, 16, false), 0);
     ASSERT_EQ(source.Start(), 0);
+    ASSERT_TRUE(source.BigEndian());
 }
 
 // The stream keeps 5.1 as L R C Ls Rs LFE, ffmpeg hands the channels out with LFE fourth; the
