@@ -309,6 +309,7 @@ static_assert(offsetof(FileInfoRecord, byte214) == 214);
 static_assert(offsetof(FileInfoRecord, streamIndex) == 215);
 static_assert(offsetof(FileInfoRecord, byte219) == 219);
 static_assert(offsetof(FileInfoRecord, byte737) == 737);
+static_assert(sizeof(FileInfoRecord) == 744);
 
 // Selector 12, param2.
 struct DescriptionRecord {

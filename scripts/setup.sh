@@ -6,6 +6,7 @@ packages=(
   cmake g++ make pkg-config
   libmfx-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev
   ffmpeg
 )
 

@@ -1,0 +1,202 @@
+#include "host/ExportCommand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "host/ArgumentList.h"
+#include "host/AudioTimeline.h"
+#include "host/ClipSession.h"
+#include "host/FrameList.h"
+#include "host/HostError.h"
+#include "host/HostSession.h"
+#include "host/OutputFile.h"
+#include "host/ProgressLine.h"
+#include "host/WavWriter.h"
+#include "host/Y4mWriter.h"
+
+namespace host {
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"--output", "-o", true}, {"--audio", nullptr, true}, {"--stream", nullptr, true}, {"--start", nullptr, true},
+    {"--count", nullptr, true}, {"--frames", nullptr, true}, {"--verbose", "-v", false},
+};
+
+constexpr std::int64_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
+// Samples per channel in one audio request.
+constexpr std::uint32_t kAudioBlock = 4096;
+constexpr std::int32_t kMostChannels = 64;
+
+struct ExportRequest {
+    std::string clip;
+    std::string video;
+    std::optional<std::string> audio;
+    std::int32_t stream = 0;
+    FrameList frames = FrameList::FromRun(0, std::nullopt);
+    bool verbose = false;
+};
+
+HostError Usage(const std::string& message) { return HostError(message, HostError::Kind::kUsage); }
+
+ExportRequest ParseRequest(const std::vector<std::string>& args) {
+    const ArgumentList arguments(args, kOptions);
+    if (arguments.Plain().size() != 1) {
+        throw Usage(std::string("usage: qivohost ") + ExportCommand::kName + " " + ExportCommand::kArguments);
+    }
+    ExportRequest request;
+    request.clip = arguments.Plain().front();
+    const auto video = arguments.Value("--output");
+    if (!video || video->empty()) throw Usage("export needs -o OUT.y4m (or -o - for standard output)");
+    request.video = *video;
+    request.audio = arguments.Value("--audio");
+    if (request.audio && request.audio->empty()) throw Usage("--audio needs a file name");
+    if (request.audio && OutputFile::IsStandardOutput(*request.audio) && OutputFile::IsStandardOutput(request.video)) {
+        throw Usage("the pictures and the audio cannot both go to standard output");
+    }
+    if (request.audio && *request.audio == request.video) throw Usage("the pictures and the audio need two files");
+    request.stream = static_cast<std::int32_t>(arguments.Number("--stream", kLargestNumber).value_or(0));
+    const auto start = arguments.Number("--start", kLargestNumber);
+    const auto count = arguments.Number("--count", kLargestNumber);
+    if (const auto list = arguments.Value("--frames")) {
+        if (start || count) throw Usage("--frames cannot be combined with --start or --count");
+        request.frames = FrameList::FromList(*list);
+    } else {
+        request.frames = FrameList::FromRun(start.value_or(0), count);
+    }
+    request.verbose = arguments.Has("--verbose");
+    return request;
+}
+
+// JPEG pictures keep their full range; the description names the codec the plug-in decodes.
+bool IsFullRange(const ClipFacts& facts) {
+    return facts.description && facts.description->find("Codec: JPEG\n") != std::string::npos;
+}
+
+// The stream that carries the clip's audio: only the first of a stereo pair does.
+const StreamFacts& AudioStream(const ClipFacts& facts) {
+    for (const StreamFacts& stream : facts.streams) {
+        if (stream.hasAudio) return stream;
+    }
+    throw HostError("the clip has no audio");
+}
+
+WavFormat AudioFormat(const StreamFacts& audio, std::uint64_t sampleFrames) {
+    const double rate = audio.sampleRate;
+    if (!(rate >= 1 && rate <= std::numeric_limits<std::uint32_t>::max()) || std::floor(rate) != rate) {
+        throw HostError("the plug-in reports a sample rate of " + std::to_string(rate) + " Hz");
+    }
+    if (audio.channels < 1 || audio.channels > kMostChannels) {
+        throw HostError("the plug-in reports " + std::to_string(audio.channels) + " audio channels");
+    }
+    WavFormat format;
+    format.sampleRate = static_cast<std::uint32_t>(rate);
+    format.channels = static_cast<std::uint16_t>(audio.channels);
+    format.sampleFrames = sampleFrames;
+    return format;
+}
+
+void ExportVideo(ClipSession& clip, std::int32_t stream, const std::vector<std::int32_t>& frames, OutputFile& out) {
+    const StreamFacts& facts = clip.Facts().streams[static_cast<std::size_t>(stream)];
+    Y4mFormat format;
+    format.width = facts.width;
+    format.height = facts.height;
+    format.rateNumerator = facts.rateNumerator;
+    format.rateDenominator = facts.rateDenominator;
+    format.fieldType = facts.fieldType;
+    format.parNum = facts.parNum;
+    format.parDen = facts.parDen;
+    format.fullRange = IsFullRange(clip.Facts());
+    Y4mWriter writer(out, format);
+    ProgressLine progress("export", static_cast<std::int64_t>(frames.size()));
+    Picture picture;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        clip.ReadFrame(stream, frames[i], picture);
+        writer.WriteFrame(picture);
+        progress.Update(static_cast<std::int64_t>(i + 1));
+    }
+    out.Finish();
+}
+
+// The samples of the exported frames' time, a run of consecutive frames asked for in blocks:
+// the first at its position, the rest continuing where the last ended, as an editor plays.
+std::uint64_t ExportAudio(ClipSession& clip, const StreamFacts& video, const std::vector<std::int32_t>& frames,
+                          OutputFile& out) {
+    const StreamFacts& audio = AudioStream(clip.Facts());
+    const AudioTimeline timeline(static_cast<std::uint32_t>(AudioFormat(audio, 0).sampleRate), video.rateNumerator,
+                                 video.rateDenominator);
+    const std::vector<SampleSpan> spans = timeline.Spans(frames);
+    std::uint64_t total = 0;
+    for (const SampleSpan& span : spans) total += static_cast<std::uint64_t>(span.count);
+    const WavFormat format = AudioFormat(audio, total);
+    WavWriter writer(out, format);
+
+    std::vector<std::vector<float>> channels(format.channels, std::vector<float>(kAudioBlock));
+    std::vector<float*> buffers;
+    for (auto& channel : channels) buffers.push_back(channel.data());
+    for (const SampleSpan& span : spans) {
+        std::int64_t position = span.first;
+        for (std::int64_t left = span.count; left > 0;) {
+            const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(left, kAudioBlock));
+            // Samples the plug-in does not write stay visible as not-a-number.
+            for (auto& channel : channels) std::fill(channel.begin(), channel.end(), std::numeric_limits<float>::quiet_NaN());
+            clip.ReadAudio(position, count, buffers.data());
+            writer.Write(buffers.data(), count);
+            position = -1;
+            left -= count;
+        }
+    }
+    writer.Finish();
+    out.Finish();
+    return total;
+}
+
+}  // namespace
+
+int ExportCommand::Run(const std::vector<std::string>& args) {
+    const ExportRequest request = ParseRequest(args);
+    HostSession session(request.verbose ? stderr : nullptr);
+    session.CheckClipPath(request.clip);
+
+    std::string summary;
+    {
+        ClipSession clip(session.GetHost(), session.Driver(), session.Trace());
+        clip.Open(request.clip);
+        const ClipFacts& facts = clip.Facts();
+        if (static_cast<std::size_t>(request.stream) >= facts.streams.size()) {
+            throw HostError("--stream " + std::to_string(request.stream) + ": the clip has " +
+                            std::to_string(facts.streams.size()) + (facts.streams.size() == 1 ? " stream" : " streams"));
+        }
+        const StreamFacts& stream = facts.streams[static_cast<std::size_t>(request.stream)];
+        if (!stream.hasVideo) throw HostError("stream " + std::to_string(request.stream) + " has no video");
+        if (!stream.HasRate()) throw HostError("stream " + std::to_string(request.stream) + " has no frame rate");
+        const std::vector<std::int32_t> frames = request.frames.Resolve(stream.Frames());
+        if (request.audio) AudioStream(facts);
+
+        // Both files exist before the first request, so that an unwritable one costs no decoding.
+        OutputFile video(request.video);
+        std::unique_ptr<OutputFile> audio;
+        if (request.audio) audio = std::make_unique<OutputFile>(*request.audio);
+
+        ExportVideo(clip, request.stream, frames, video);
+        summary = std::to_string(frames.size()) + " frames of " + std::to_string(stream.width) + "x" +
+                  std::to_string(stream.height) + " to " + video.Name();
+        if (audio) {
+            const std::uint64_t samples = ExportAudio(clip, stream, frames, *audio);
+            summary += ", " + std::to_string(samples) + " audio samples to " + audio->Name();
+        }
+        clip.Close();
+    }
+    session.CheckHostClean();
+    // Standard output may be the pictures themselves.
+    std::FILE* report = OutputFile::IsStandardOutput(request.video) ||
+                                (request.audio && OutputFile::IsStandardOutput(*request.audio))
+                            ? stderr
+                            : stdout;
+    std::fprintf(report, "exported %s\n", summary.c_str());
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,21 @@
+#pragma once
+// `qivohost export CLIP.qivo -o OUT.y4m [--audio OUT.wav] [--stream N] [--start F] [--count N]
+// [--frames LIST] [--verbose]`: frames of one stream as YUV4MPEG2 (standard output for "-"), and
+// the audio of the same time as a float WAVE file.
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+class ExportCommand {
+public:
+    static constexpr char kName[] = "export";
+    static constexpr char kArguments[] =
+        "CLIP.qivo -o OUT.y4m|- [--audio OUT.wav] [--stream N] [--start F] [--count N] [--frames LIST] [--verbose]";
+
+    // The exit status, 0; every failure throws HostError.
+    static int Run(const std::vector<std::string>& args);
+};
+
+}  // namespace host

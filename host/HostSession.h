@@ -1,0 +1,48 @@
+#pragma once
+// The plug-in loaded from the program's own folder and started, as the host has it before the
+// user picks a file: start-up (0) and the file format (14) answered.
+
+#include <cstdio>
+#include <string>
+
+#include "host/Host.h"
+#include "host/PluginDriver.h"
+#include "host/PluginLibrary.h"
+
+namespace host {
+
+class HostSession {
+public:
+    static constexpr char kPluginFile[] = "libQIVOImport.so";
+
+    // Loads the plug-in and sends start-up and file format. Every request and its result go to
+    // `trace` when it is given. Throws HostError (kind kUsage) when the plug-in cannot be
+    // loaded, and HostError when it refuses to start.
+    explicit HostSession(std::FILE* trace);
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    Host& GetHost() { return host_; }
+    PluginDriver& Driver() { return driver_; }
+    std::FILE* Trace() const { return trace_; }
+    // The extension list the plug-in declared.
+    const std::string& Extensions() const { return extensions_; }
+
+    // Throws HostError (kind kUsage) for a path that is not one of the plug-in's files or does
+    // not fit the host's path buffer.
+    void CheckClipPath(const std::string& path) const;
+    // Throws HostError (kind kLeftovers) when host memory or suites are still held after the
+    // clips were closed.
+    void CheckHostClean();
+
+private:
+    void Start();
+
+    std::FILE* trace_;
+    Host host_;
+    PluginLibrary library_;
+    PluginDriver driver_;
+    std::string extensions_;
+};
+
+}  // namespace host

@@ -1,0 +1,43 @@
+#include "host/InfoCommand.h"
+
+#include <cstdio>
+
+#include "host/ArgumentList.h"
+#include "host/ClipSession.h"
+#include "host/HostError.h"
+#include "host/HostSession.h"
+#include "host/InfoReport.h"
+
+namespace host {
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"--json", nullptr, false},
+    {"--verbose", "-v", false},
+};
+
+}  // namespace
+
+int InfoCommand::Run(const std::vector<std::string>& args) {
+    const ArgumentList arguments(args, kOptions);
+    if (arguments.Plain().size() != 1) {
+        throw HostError(std::string("usage: qivohost ") + kName + " " + kArguments, HostError::Kind::kUsage);
+    }
+    const std::string& path = arguments.Plain().front();
+    HostSession session(arguments.Has("--verbose") ? stderr : nullptr);
+    session.CheckClipPath(path);
+
+    std::string report;
+    {
+        ClipSession clip(session.GetHost(), session.Driver(), session.Trace());
+        clip.Open(path);
+        const InfoReport info(clip.Facts());
+        report = arguments.Has("--json") ? info.Json().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n" : "clip: " + path + "\n" + info.Text();
+        clip.Close();
+    }
+    session.CheckHostClean();
+    std::fputs(report.c_str(), stdout);
+    return 0;
+}
+
+}  // namespace host

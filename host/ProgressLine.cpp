@@ -1,0 +1,33 @@
+#include "host/ProgressLine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace host {
+namespace {
+
+constexpr auto kInterval = std::chrono::milliseconds(200);
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::string what, std::int64_t total)
+    : what_(std::move(what)), total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+
+ProgressLine::~ProgressLine() {
+    // Leave the terminal's line as it was found, ready for whatever is said next.
+    if (printed_) std::fprintf(stderr, "\r\033[K");
+}
+
+void ProgressLine::Update(std::int64_t done) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total_ && printed_ && now - last_ < kInterval) return;
+    last_ = now;
+    printed_ = true;
+    std::fprintf(stderr, "\r%s: %lld/%lld frames", what_.c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total_));
+    std::fflush(stderr);
+}
+
+}  // namespace host
