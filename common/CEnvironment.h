@@ -2,6 +2,7 @@
 // A clip's message sink. The base class accepts and drops everything; CEnvFile keeps it.
 
 #include <cstdint>
+#include <functional>
 
 namespace qivo {
 
@@ -45,5 +46,9 @@ private:
     bool opened_ = false;
     std::uint32_t debugMask_ = 0;
 };
+
+// Where a component finds the clip's current message sink (the frame source's environment);
+// it may hold none, and then nothing is written.
+using EnvironmentSource = std::function<CEnvironment*()>;
 
 }  // namespace qivo

@@ -18,8 +18,7 @@ namespace qivo {
 
 class CSmplBitstreamReader {
 public:
-    // Where the clip's current message sink is found; it may hold none. Not owned.
-    using EnvironmentSource = std::function<CEnvironment*()>;
+    using EnvironmentSource = qivo::EnvironmentSource;
 
     static constexpr std::uint32_t kBlockSize = 65536;
 

@@ -1,22 +1,99 @@
 #pragma once
-// One clip's source of decoded pictures. For now it carries what the clip open gives it: the
-// descriptor's settings and the clip's log stream; decoding lands with the pipeline.
+// One clip's pictures by number. A decoding iterator delivers the stream strictly forward, one
+// picture per call, into a record; each picture is copied into a ring cache of the most recent
+// ones. A request behind the cache decodes again from the start of the stream, or is answered
+// with the oldest cached picture, as the clip's settings say. Pictures the decoder cannot
+// deliver are served black.
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "common/CEnvFile.h"
 #include "source/SourceSettings.h"
+#include "writers/FrameRecord.h"
 
 namespace qivo {
 
+class CSmplYUVMemWriter;
+class CDecodingIterator;
+
 class FrameSource {
 public:
-    FrameSource() = default;
+    // Planar 4:2:0 at 12 bits per pixel, the only format delivered.
+    static constexpr std::int32_t kPixelTypeYV12 = static_cast<std::int32_t>(0xA0000008u);
+
+    // Failures of Open.
+    static constexpr std::int32_t kFailed = -10;
+    static constexpr std::int32_t kNoIterator = -4;
+
+    // imageType bits.
+    static constexpr std::uint32_t kBottomFieldFirst = 1;
+    static constexpr std::uint32_t kTopFieldFirst = 2;
+    static constexpr std::uint32_t kFieldBased = 4;
+
+    FrameSource();
+    ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
+
+    // 0, kFailed (the reasons go to `message` when given) or kNoIterator.
+    std::int32_t Open(std::string* message = nullptr);
+    // frameSize() bytes of packed planar 4:2:0, valid until that cache slot is overwritten
+    // (after CacheLength() further pictures), a reload, or Close. Null beyond the clip's end,
+    // for a negative number, or when a reload failed.
+    const std::uint8_t* GetFrame(std::int32_t frame);
+    void Close();
+
+    bool IsOpened() const { return opened_; }
+    std::int32_t FrameSize() const { return frameSize_; }
+    std::int32_t CacheLength() const { return cacheLength_; }
 
     SourceSettings settings;
     // Owned by the importer, only written here.
     std::FILE* logFile = nullptr;
+
+    // What Open learned from the first decoded picture.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t rateNumerator = 0;
+    std::uint32_t rateDenominator = 0;
+    std::int32_t totalFrames = 0;
+    std::int32_t pixelType = kPixelTypeYV12;
+    std::uint32_t imageType = 0;
+    std::uint32_t parWidth = 0;
+    std::uint32_t parHeight = 0;
+    // False when the stream states no pixel aspect and parWidth:parHeight is the 1:1 stand-in.
+    bool aspectFromStream = false;
+
+private:
+    std::int32_t Fail(std::string* message, const char* text);
+    void LogText(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void FlushLog();
+    // The picture of `record` as this clip presents it, into a cache slot: a whole picture, or
+    // one half of a stacked stereo pair. False when the record does not hold such a picture.
+    bool CopyViewFrame(std::uint8_t* destination, const FrameRecord& record) const;
+    std::uint8_t* Slot(std::int32_t index) { return cache_.get() + static_cast<std::size_t>(index) * frameSize_; }
+    bool AllocateCache();
+
+    std::vector<std::uint8_t> rowBuffer_;
+    std::unique_ptr<CSmplYUVMemWriter> writer_;
+    std::unique_ptr<CDecodingIterator> iterator_;
+    std::unique_ptr<CEnvFile> environment_;
+    std::int32_t nextFrame_ = 0;
+    std::int32_t frameSize_ = 0;
+    std::unique_ptr<std::uint8_t[]> cache_;
+    std::vector<std::int32_t> slotFrame_;
+    std::int32_t cacheLength_ = 0;
+    std::int32_t writePosition_ = 0;
+    FrameRecord current_;
+    FrameRecord blank_;
+    // The size of one view of the pictures this open delivers.
+    std::int32_t viewWidth_ = 0;
+    std::int32_t viewHeight_ = 0;
+    bool opened_ = false;
 };
 
 }  // namespace qivo

@@ -10,12 +10,10 @@
 #include <mfxjpeg.h>
 #include <mfxstructures.h>
 
+#include "writers/Composition.h"
+
 namespace qivo {
 
-// Stereo composition handed to the decoded-frame writer.
-inline constexpr std::uint16_t kWriterSideBySide = 1;
-inline constexpr std::uint16_t kWriterTopBottom = 2;
-inline constexpr std::uint16_t kWriterSwapViews = 8;
 
 // How a stereo clip is presented.
 inline constexpr std::int32_t kLayoutNone = 0;

@@ -1,6 +1,6 @@
 // Every picture the runtime decodes equals, byte for byte, what ffmpeg makes of the same file
 // on the same libavcodec (visible area, planar 4:2:0).
-#include "FfmpegReference.h"
+#include "tests/support/FfmpegReference.h"
 #include "SdkDecodeLoop.h"
 #include "TestMedia.h"
 
@@ -13,6 +13,8 @@
 #include <cstring>
 
 namespace mfxsw_test {
+using qivo_test::FfmpegReference;
+using qivo_test::Md5Hex;
 namespace {
 
 struct OracleCase {

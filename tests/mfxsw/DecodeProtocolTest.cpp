@@ -1,6 +1,6 @@
 // The decoding protocol the plug-in's loop relies on: statuses, surface locking, draining,
 // resets, surface counts, and the formats the runtime refuses instead of decoding wrongly.
-#include "FfmpegReference.h"
+#include "tests/support/FfmpegReference.h"
 #include "SdkDecodeLoop.h"
 #include "SdkSession.h"
 #include "TestMedia.h"
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace mfxsw_test {
+using qivo_test::FfmpegReference;
+using qivo_test::Md5Hex;
 namespace {
 
 // A decoder set up on a whole file in memory, with system-memory surfaces.

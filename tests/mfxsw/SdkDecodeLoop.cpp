@@ -1,10 +1,10 @@
 #include "SdkDecodeLoop.h"
 
 #include "TestFrameAllocator.h"
+#include "tests/support/FfmpegReference.h"
 #include "common/MediaRuntime.h"
 
 extern "C" {
-#include <libavutil/md5.h>
 }
 
 #include <cstdio>
@@ -12,6 +12,8 @@ extern "C" {
 #include <memory>
 
 namespace mfxsw_test {
+using qivo_test::FfmpegReference;
+using qivo_test::Md5Hex;
 namespace {
 
 struct FileClose {
@@ -78,18 +80,6 @@ std::vector<uint8_t> PackNv12(const mfxFrameInfo& info, const mfxFrameData& data
         }
     }
     return out;
-}
-
-std::string Md5Hex(const std::vector<uint8_t>& bytes) {
-    uint8_t digest[16];
-    av_md5_sum(digest, bytes.data(), static_cast<int>(bytes.size()));
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
 }
 
 DecodeRun SdkDecodeLoop::Run(const std::string& path, const Options& options) {

@@ -48,6 +48,5 @@ public:
 
 // The visible part of an NV12 picture as planar 4:2:0.
 std::vector<uint8_t> PackNv12(const mfxFrameInfo& info, const mfxFrameData& data);
-std::string Md5Hex(const std::vector<uint8_t>& bytes);
 
 }  // namespace mfxsw_test

@@ -1,4 +1,8 @@
-#include "FfmpegReference.h"
+#include "tests/support/FfmpegReference.h"
+
+extern "C" {
+#include <libavutil/md5.h>
+}
 
 #include <cctype>
 #include <cstdio>
@@ -6,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace mfxsw_test {
+namespace qivo_test {
 namespace {
 
 struct PipeClose {
@@ -26,7 +30,7 @@ std::vector<std::string> FfmpegReference::FrameMd5(const std::string& path,
                                                    const std::string& pixFmt,
                                                    const std::string& filter) {
     std::string filtering = filter.empty() ? "" : " -vf " + filter;
-    auto pipe = Run("-i '" + path + "'" + filtering + " -f framemd5 -pix_fmt " + pixFmt + " -");
+    auto pipe = Run("-i '" + path + "'" + filtering + " -fps_mode passthrough -f framemd5 -pix_fmt " + pixFmt + " -");
     std::vector<std::string> md5s;
     char line[512];
     while (std::fgets(line, sizeof line, pipe.get())) {
@@ -52,4 +56,16 @@ std::vector<uint8_t> FfmpegReference::RawVideo(const std::string& path, const st
     return bytes;
 }
 
-}  // namespace mfxsw_test
+std::string Md5Hex(const std::uint8_t* bytes, std::size_t size) {
+    std::uint8_t digest[16];
+    av_md5_sum(digest, bytes, size);
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return text;
+}
+
+}  // namespace qivo_test

@@ -1,0 +1,48 @@
+#include "writers/CSmplYUVMemWriter.h"
+
+#include <cstring>
+#include <new>
+#include <thread>
+#include <utility>
+
+namespace qivo {
+
+CSmplYUVMemWriter::CSmplYUVMemWriter(EnvironmentSource environment, std::uint32_t viewCount, FrameRecord& record,
+                                     std::uint16_t compositionFlags)
+    : CSmplYUVWriter(std::move(environment), viewCount, compositionFlags), record_(record) {}
+
+CSmplYUVMemWriter::~CSmplYUVMemWriter() { Close(); }
+
+int CSmplYUVMemWriter::StoreFrame(const mfxFrameSurface1& surface, std::uint32_t, const std::uint8_t* bytes,
+                                  std::uint32_t count) {
+    // The frame source empties the record before it asks for the next picture, so this never
+    // waits here; it only keeps a picture from being overwritten while it is being taken.
+    while (record_.IsReady()) std::this_thread::yield();
+
+    if (record_.data.empty()) {
+        try {
+            record_.data.resize(count);
+        } catch (const std::bad_alloc&) {
+            return 1;
+        }
+    }
+    // The buffer keeps the first picture's size, which is also what the frame source's cache
+    // was sized for: a larger picture is refused rather than grown into a buffer nobody
+    // downstream expects.
+    if (count > record_.data.size()) return 1;
+    if (count != 0) std::memcpy(record_.data.data(), bytes, count);
+
+    const mfxFrameInfo& info = surface.Info;
+    record_.width = info.CropW;
+    record_.height = info.CropH;
+    record_.rateNumerator = info.FrameRateExtN;
+    record_.rateDenominator = info.FrameRateExtD;
+    record_.picStruct = info.PicStruct;
+    record_.aspectWidth = info.AspectRatioW;
+    record_.aspectHeight = info.AspectRatioH;
+    record_.count += 1;
+    record_.SetReady();
+    return 0;
+}
+
+}  // namespace qivo
