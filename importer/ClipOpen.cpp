@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "importer/HostSuites.h"
 #include "importer/PrivateDataLock.h"
 #include "importer/ReadDescriptor.h"
+#include "audio/CLPCMSource.h"
 #include "input/CTSDemuxFeeder.h"
 #include "platform/Utf.h"
 #include "source/CountRawFrames.h"
@@ -22,20 +25,9 @@
 namespace qivo {
 namespace {
 
-// The record in a new, zero-filled handle, stored in the open record; null when the host has
-// no memory to give.
-host::MemoryHandle CreateRecordHandle(const host::MemoryFuncs& memory) {
-    host::MemoryHandle handle = memory.newHandle(ClipRecord::kHandleSize);
-    if (!handle) return nullptr;
-    PrivateDataLock lock(&memory, handle);
-    if (!lock.Data()) {
-        memory.disposeHandle(handle);
-        return nullptr;
-    }
-    std::memset(lock.Data(), 0, ClipRecord::kHandleSize);
-    new (lock.Data()) ClipRecord();
-    return handle;
-}
+// Largest side of an uncompressed picture: larger ones come from a typing error, and their
+// planes would not fit the host's frame buffers.
+constexpr std::int32_t kMaxPictureSide = 16384;
 
 // Copies the host's path unless the host gave none.
 void CopyHostPath(const char16_t* hostPath, char16_t (&into)[kPathCapacity]) {
@@ -50,12 +42,15 @@ void CopyHostPath(const char16_t* hostPath, char16_t (&into)[kPathCapacity]) {
 
 std::string Utf8(const char16_t (&path)[kPathCapacity]) { return platform::FromHostText(path, kPathCapacity); }
 
-// Reports a failure on the clip's log, the one place a clip's messages go.
+// A line in the clip's log, the one place a clip's messages go.
 void LogLine(const ClipRecord& record, const std::string& line) {
     if (!record.logFile) return;
     std::fputs(line.c_str(), record.logFile.get());
     std::fflush(record.logFile.get());
 }
+
+// A refusal, in the shape of the decoding side's error lines, so that one reader finds them all.
+void LogError(const ClipRecord& record, const std::string& text) { LogLine(record, "\nERROR: " + text + "\n"); }
 
 void OpenLogFile(ClipRecord& record) {
     const std::string path = Utf8(record.logPath);
@@ -108,15 +103,122 @@ void CountTransportStreamFrames(ClipRecord& record) {
 }
 
 // Uncompressed clips are read straight from the file; their picture and timing come only from
-// the descriptor, so without a size or a rate no frame can be found.
+// the descriptor, so without a size or a rate no frame can be found. Odd sizes have no whole
+// chroma rows, and planes the host could not hold are refused.
 bool SetUpRawVideo(ClipRecord& record, int fd) {
-    if (record.width <= 0 || record.height <= 0 || record.ticksPerFrame <= 0) return false;
+    if (record.width <= 0 || record.height <= 0 || record.width % 2 || record.height % 2 ||
+        record.width > kMaxPictureSide || record.height > kMaxPictureSide) {
+        LogError(record, "An uncompressed clip needs an even \"width\" and \"height\" of at most " +
+                             std::to_string(kMaxPictureSide) + " in section \"Video\".");
+        return false;
+    }
+    if (record.ticksPerFrame <= 0) {
+        LogError(record, "An uncompressed clip needs a \"frame_rate\" in section \"Video\".");
+        return false;
+    }
     if (record.frameCount == 0) {
         const std::int32_t frames = CountRawFrames(fd, record.width, record.height);
-        if (frames < 0) return false;
+        if (frames < 0) {
+            LogError(record, "Cannot learn the size of " + Utf8(record.videoPath) + ".");
+            return false;
+        }
         StoreFrameCount(record, frames);
     }
     record.videoPresent = 1;
+    return true;
+}
+
+std::int64_t TicksPerSecond(const ClipRecord& record) {
+    std::int64_t ticks = 0;
+    if (!record.timeSuite || !record.timeSuite->GetTicksPerSecond ||
+        record.timeSuite->GetTicksPerSecond(&ticks) != host::kSuiteSuccess)
+        return 0;
+    return ticks;
+}
+
+// Compressed clips take their picture from the decoder: size, field order, and the rate and
+// aspect where the stream states them. A stream without timing (motion JPEG, H.264 without
+// timing information) keeps the descriptor's "frame_rate" and "PAR".
+bool SetUpCompressedVideo(ClipRecord& record) {
+    FrameSource& source = *record.frameSource;
+    // The reasons of a failed open are in the clip's log already.
+    if (source.Open() != 0) return false;
+    record.width = source.width;
+    record.height = source.height;
+
+    // In two-stream stereo mode the source counts each view as a frame: a stream's picture
+    // lasts two of them.
+    const std::uint32_t viewsPerPicture = IsTwoStreamStereo(source) ? 2 : 1;
+    if (source.rateNumerator != 0 && source.rateDenominator != 0) {
+        const std::uint32_t perStream = source.rateNumerator / viewsPerPicture;
+        const std::int64_t ticksPerSecond = TicksPerSecond(record);
+        if (perStream == 0 || ticksPerSecond <= 0) {
+            LogError(record, "The stream's frame rate " + std::to_string(source.rateNumerator) + "/" +
+                                 std::to_string(source.rateDenominator) + " gives no frame duration.");
+            return false;
+        }
+        const __int128 ticks = static_cast<__int128>(source.rateDenominator) * ticksPerSecond / perStream;
+        record.ticksPerFrame = ticks > std::numeric_limits<std::int64_t>::max()
+                                   ? std::numeric_limits<std::int64_t>::max()
+                                   : static_cast<std::int64_t>(ticks);
+    }
+    if (record.ticksPerFrame <= 0) {
+        LogError(record, "The stream states no frame rate: the clip needs a \"frame_rate\" in section \"Video\".");
+        return false;
+    }
+
+    const std::uint32_t image = source.imageType;
+    if ((image & FrameSource::kFieldBased) && (image & FrameSource::kTopFieldFirst))
+        record.fieldType = kTopFieldFirst;
+    else if ((image & FrameSource::kFieldBased) && (image & FrameSource::kBottomFieldFirst))
+        record.fieldType = kBottomFieldFirst;
+    else
+        record.fieldType = kProgressive;
+
+    if (source.aspectFromStream) {
+        record.parNum = static_cast<std::int32_t>(source.parWidth);
+        record.parDen = static_cast<std::int32_t>(source.parHeight);
+    }
+    record.videoPresent = 1;
+    return true;
+}
+
+// A fresh audio source for every open. Transport-stream LPCM states its own format in its
+// packets, and the first packet's header wins over the descriptor; raw PCM has only the
+// descriptor, so without a rate, channels and sample size it cannot be read.
+bool SetUpAudio(ClipRecord& record) {
+    record.audioSource.reset();
+    record.audioPresent = 0;
+    if (record.audioPath[0] == 0) return true;
+
+    const std::string path = Utf8(record.audioPath);
+    std::uint32_t channels = static_cast<std::uint32_t>(std::max(record.channelCount, 0));
+    std::uint32_t bits = static_cast<std::uint32_t>(std::max(record.bitDepth, 0));
+    const std::uint32_t rate = static_cast<std::uint32_t>(std::max(record.sampleRate, 0));
+    if (record.audioContainer == kAudioTsLpcm) {
+        if (bits == 0) bits = 16;
+        if (channels == 0) channels = 2;
+        record.audioSource = std::make_unique<CLPCMSource>();
+    } else {
+        if (channels == 0 || bits == 0 || bits > 32 || rate == 0) {
+            LogError(record, "Raw audio needs \"sample_rate\", \"num_channels\" and \"bit_depth\" (1 to 32) in "
+                             "section \"Audio\".");
+            return false;
+        }
+        record.audioSource = std::make_unique<CAudioSource>();
+    }
+    CAudioSource& source = *record.audioSource;
+    // A missing audio file is not fatal: the clip plays silent, as the host expects of audio
+    // that went missing.
+    source.Open(path, rate, channels, bits, record.bigEndian);
+    if (source.Start() != 0) LogError(record, "Cannot open audio file " + path + "; the clip's audio is silent.");
+    if (record.audioContainer == kAudioTsLpcm) {
+        source.Read(0, 1);
+        if (source.SampleRate()) record.sampleRate = static_cast<std::int32_t>(source.SampleRate());
+        if (source.ChannelCount()) record.channelCount = static_cast<std::int32_t>(source.ChannelCount());
+        if (source.BitDepth()) record.bitDepth = static_cast<std::int32_t>(source.BitDepth());
+    }
+    record.audioPresent = 1;
     return true;
 }
 
@@ -129,13 +231,27 @@ void CloseFile(host::FileRef* file) {
 
 }  // namespace
 
+host::MemoryHandle CreateClipRecord(const host::MemoryFuncs& memory) {
+    host::MemoryHandle handle = memory.newHandle(ClipRecord::kHandleSize);
+    if (!handle) return nullptr;
+    PrivateDataLock lock(&memory, handle);
+    if (!lock.Data()) {
+        memory.disposeHandle(handle);
+        return nullptr;
+    }
+    std::memset(lock.Data(), 0, ClipRecord::kHandleSize);
+    ClipRecord* record = new (lock.Data()) ClipRecord();
+    record->frameSource = std::make_unique<FrameSource>();
+    return handle;
+}
+
 std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file, host::OpenRecord* open) {
     const host::MemoryFuncs* memory = MemoryFunctions(stdParms);
     if (!memory || !open) return host::kResultCannotOpen;
 
     const bool firstOpen = open->privateData == nullptr;
     if (firstOpen) {
-        open->privateData = CreateRecordHandle(*memory);
+        open->privateData = CreateClipRecord(*memory);
         if (!open->privateData) return host::kResultCannotOpen;
     }
     PrivateDataLock lock(memory, open->privateData);
@@ -144,7 +260,6 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
 
     if (firstOpen) {
         AcquireSuites(stdParms, *record);
-        record->frameSource = std::make_unique<FrameSource>();
         CopyHostPath(open->path, record->descriptorPath);
         ReadDescriptor(*record);
     }
@@ -164,24 +279,20 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
     }
 
     record->videoPresent = 0;
-    if (record->frameSource->settings.codec != 0) {
-        // Compressed clips are decoded by the frame source, which this build does not have:
-        // the clip cannot be opened.
-        return host::kResultCannotOpen;
-    }
-    if (!SetUpRawVideo(*record, fd)) return host::kResultCannotOpen;
-
-    // Audio sources are not part of this build; a clip that names audio cannot be delivered
-    // as described.
-    record->audioPresent = 0;
-    if (record->audioPath[0] != 0) return host::kResultCannotOpen;
+    const bool videoReady = record->frameSource->settings.codec != 0 ? SetUpCompressedVideo(*record)
+                                                                     : SetUpRawVideo(*record, fd);
+    if (!videoReady) return host::kResultCannotOpen;
+    if (!SetUpAudio(*record)) return host::kResultCannotOpen;
     return host::kResultSuccess;
 }
 
 std::int32_t QuietClip(const host::StandardParams* stdParms, host::FileRef* file, host::MemoryHandle privateData) {
     {
-        // Nothing to stop yet: neither an audio source nor a decoder is ever started.
         PrivateDataLock lock(MemoryFunctions(stdParms), privateData);
+        if (ClipRecord* record = lock.Record()) {
+            if (record->audioSource) record->audioSource->Stop();
+            if (record->frameSource && record->frameSource->settings.codec != 0) record->frameSource->Close();
+        }
     }
     CloseFile(file);
     return host::kResultSuccess;
@@ -197,6 +308,7 @@ std::int32_t CloseClip(const host::StandardParams* stdParms, host::FileRef* file
         if (record->frameSource) record->frameSource->logFile = nullptr;
         record->logFile.reset();
         ReleaseSuites(*record);
+        record->audioSource.reset();
         record->frameSource.reset();
         std::destroy_at(record);
     }

@@ -7,6 +7,10 @@
 
 namespace qivo {
 
+// A new, zero-filled handle holding a clip record with its frame source, or null when the host
+// has no memory to give.
+host::MemoryHandle CreateClipRecord(const host::MemoryFuncs& memory);
+
 // Selector 39: param1 receives the clip's file, param2 is the open record. 0 or 2.
 std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file, host::OpenRecord* open);
 // Selector 8: releases the clip's file and decoder; the record stays. 0.

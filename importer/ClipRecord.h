@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "audio/CAudioSource.h"
 #include "host/HostSdk.h"
 #include "source/FrameSource.h"
 
@@ -37,6 +38,7 @@ struct ClipRecord {
     char16_t logPath[kPathCapacity];
     // The clip's log stream; the frame source writes to it through its logFile.
     std::unique_ptr<std::FILE, FileCloser> logFile;
+    std::unique_ptr<CAudioSource> audioSource;  // or its transport-stream kind
     std::int32_t audioContainer;  // 2: transport stream with LPCM audio, 0: raw PCM
     std::int32_t sampleRate, channelCount, bitDepth;
     bool bigEndian;
@@ -55,6 +57,13 @@ static_assert(alignof(ClipRecord) <= alignof(std::max_align_t));
 // Audio containers.
 inline constexpr std::int32_t kAudioRawPcm = 0;
 inline constexpr std::int32_t kAudioTsLpcm = 2;
+
+// Two host streams, left and right view, each frame of the frame source one view: an MVC clip
+// without a layout.
+inline bool IsTwoStreamStereo(const FrameSource& source) {
+    return source.settings.codec == MFX_CODEC_AVC && (source.settings.mvcFlags & kMvcStereo) &&
+           source.settings.layout == kLayoutNone;
+}
 
 // Field types.
 inline constexpr std::int32_t kProgressive = 0;

@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "host/HostSdk.h"
+#include "importer/AudioDelivery.h"
+#include "importer/ClipInformation.h"
 #include "importer/ClipOpen.h"
+#include "importer/FrameDelivery.h"
 #include "importer/PrivateDataLock.h"
 #include "importer/StartupAnswers.h"
 
@@ -49,16 +52,40 @@ std::int32_t LockUnlock(host::StandardParams* stdParms, std::intptr_t, std::intp
     return host::kResultSuccess;
 }
 
-// Clip information, description, data rate, preferences, frame delivery, audio and stream
-// labels are answered once clips can be decoded and described; until then they are refused
-// rather than answered with nothing behind the answer. The index checks are already as final.
-std::int32_t PixelFormatPending(host::StandardParams*, std::intptr_t param1, std::intptr_t) {
-    return param1 != 0 ? host::kResultBadFormatIndex : host::kResultUnsupported;
+std::int32_t ClipInfo(host::StandardParams* stdParms, std::intptr_t, std::intptr_t param2) {
+    return AnswerClipInfo(stdParms, As<host::FileInfoRecord>(param2));
 }
 
-std::int32_t FrameSizePending(host::StandardParams*, std::intptr_t param1, std::intptr_t) {
-    const auto* record = As<host::FrameSizeRecord>(param1);
-    return record && record->index != 0 ? host::kResultBadFrameSizeIndex : host::kResultUnsupported;
+std::int32_t Description(host::StandardParams* stdParms, std::intptr_t, std::intptr_t param2) {
+    return AnswerDescription(stdParms, As<host::DescriptionRecord>(param2));
+}
+
+std::int32_t DataRate(host::StandardParams* stdParms, std::intptr_t, std::intptr_t param2) {
+    return AnswerDataRate(stdParms, As<host::DataRateRecord>(param2));
+}
+
+std::int32_t Preferences(host::StandardParams*, std::intptr_t param1, std::intptr_t param2) {
+    return AnswerPreferences(As<host::FileAccessRecord>(param1), As<host::PreferencesRecord>(param2));
+}
+
+std::int32_t PixelFormat(host::StandardParams* stdParms, std::intptr_t param1, std::intptr_t param2) {
+    return AnswerPixelFormat(stdParms, param1, As<host::PixelFormatRecord>(param2));
+}
+
+std::int32_t FrameSize(host::StandardParams* stdParms, std::intptr_t param1, std::intptr_t) {
+    return AnswerFrameSize(stdParms, As<host::FrameSizeRecord>(param1));
+}
+
+std::int32_t StreamLabel(host::StandardParams* stdParms, std::intptr_t param1, std::intptr_t) {
+    return AnswerStreamLabel(stdParms, As<host::StreamLabelRecord>(param1));
+}
+
+std::int32_t Frame(host::StandardParams* stdParms, std::intptr_t param1, std::intptr_t param2) {
+    return DeliverFrame(stdParms, static_cast<host::FileRef>(param1), As<host::SourceVideoRecord>(param2));
+}
+
+std::int32_t Audio(host::StandardParams* stdParms, std::intptr_t, std::intptr_t param2) {
+    return DeliverAudio(stdParms, As<host::AudioRequestRecord>(param2));
 }
 
 constexpr std::size_t kSelectorCount = 61;
@@ -71,10 +98,17 @@ constexpr std::array<Handler, kSelectorCount> MakeTable() {
     table[host::kSelQuiet] = &Quiet;
     table[host::kSelClose] = &Close;
     table[host::kSelFileFormat] = &FileFormat;
-    table[host::kSelPixelFormat] = &PixelFormatPending;
+    table[host::kSelDescription] = &Description;
+    table[host::kSelDataRate] = &DataRate;
+    table[host::kSelImportAudio] = &Audio;
+    table[host::kSelPixelFormat] = &PixelFormat;
     table[host::kSelFixedAnswer] = &FixedAnswer;
     table[host::kSelOpen] = &Open;
-    table[host::kSelFrameSize] = &FrameSizePending;
+    table[host::kSelClipInfo] = &ClipInfo;
+    table[host::kSelPreferences] = &Preferences;
+    table[host::kSelFrameSize] = &FrameSize;
+    table[host::kSelDeliverFrame] = &Frame;
+    table[host::kSelStreamLabel] = &StreamLabel;
     table[host::kSelLockPrivate] = &LockUnlock;
     table[host::kSelUnlockPrivate] = &LockUnlock;
     return table;

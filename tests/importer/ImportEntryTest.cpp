@@ -50,9 +50,6 @@ TEST_F(ImportEntryTest, SelectorTable) {
         {35, 3}, {46, 3}, {48, 3}, {49, 3}, {50, 3}, {51, 3}, {54, 3},  {55, 3},
         {56, 3}, {57, 3}, {58, 3}, {59, 3}, {61, 3}, {62, 3}, {1000, 3}, {-1, 3},
         {INT32_MIN, 3},
-        // Clip information, description, data rate, preferences, frames, audio and labels are
-        // refused until clips can be decoded: nothing may claim success without the work.
-        {12, 3}, {13, 3}, {25, 3}, {37, 3}, {38, 3}, {47, 3}, {60, 3},
     };
     auto driver = Driver();
     for (const auto& c : cases) {
@@ -201,14 +198,19 @@ TEST_F(ClipOpenTest, RefusedOpensKeepTheRecordForTheClose) {
     } cases[] = {
         {"[Video]\nfilename=missing.yuv\nwidth=64\nheight=48\nframe_rate=25\n", false},
         {"[Video]\nwidth=64\nheight=48\nframe_rate=25\n", false},
-        // A compressed clip needs the decoder.
+        // Raw pictures are no H.264 stream: the decoder finds no sequence header.
         {"[Video]\nfilename=clip.yuv\ncodec=h264\nnum_frames=2\n", true},
         // Raw pictures without a size or a rate cannot be found in the file.
         {"[Video]\nfilename=clip.yuv\nframe_rate=25\n", true},
         {"[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\n", true},
         {"[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=abc\n", true},
-        // Audio cannot be delivered by this build.
+        // Raw audio without its format cannot be read.
         {"[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n[Audio]\nfilename=a.pcm\n", true},
+        {"[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n[Audio]\nfilename=a.pcm\n"
+         "sample_rate=48000\nnum_channels=0\nbit_depth=16\n", true},
+        // Sizes no picture has.
+        {"[Video]\nfilename=clip.yuv\nwidth=100000\nheight=48\nframe_rate=25\n", true},
+        {"[Video]\nfilename=clip.yuv\nwidth=63\nheight=48\nframe_rate=25\n", true},
     };
     for (const auto& c : cases) {
         const std::string path = Descriptor(c.text);
@@ -256,15 +258,14 @@ TEST_F(ClipOpenTest, FirstOpenCountsATransportStreamOnceAndStoresTheCount) {
     for (const auto& c : cases) {
         const std::string ts = dir_.File(std::string(c.codec) + ".ts");
         const std::string make = std::string("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 ") +
-                                 "-frames:v 12 -c:v " + c.encoder + " -f mpegts '" + ts + "'";
+                                 "-frames:v 12 -pix_fmt yuv420p -c:v " + c.encoder + " -f mpegts '" + ts + "'";
         ASSERT_EQ(std::system(make.c_str()), 0) << make;
 
         const std::string text = std::string("[Video]\nfilename=") + c.codec + ".ts\ncodec=" + c.codec + "\ncontainer=TS\n";
         const std::string path = Descriptor(text);
         auto driver = Driver();
         host::ClipState clip;
-        // Counted and stored even though this build cannot decode the clip.
-        EXPECT_EQ(driver.Open(path, clip), host::kResultCannotOpen);
+        EXPECT_EQ(driver.Open(path, clip), host::kResultSuccess);
         driver.Close(clip);
         EXPECT_EQ(qivo_test::ReadFile(path), text + "num_frames=12\n") << c.codec;
 
@@ -272,7 +273,7 @@ TEST_F(ClipOpenTest, FirstOpenCountsATransportStreamOnceAndStoresTheCount) {
         const std::string stored = text + "num_frames=99\n";
         qivo_test::WriteFile(path, stored);
         host::ClipState again;
-        EXPECT_EQ(driver.Open(path, again), host::kResultCannotOpen);
+        EXPECT_EQ(driver.Open(path, again), host::kResultSuccess);
         driver.Close(again);
         EXPECT_EQ(qivo_test::ReadFile(path), stored) << c.codec;
         ExpectHostClean();
