@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, and opens a clip descriptor through the
-# importer plug-in with the host program.
+# The main job: installs what is missing, builds, and imports a clip descriptor through the
+# importer plug-in with the host program: its information, then every frame as Y4M and its
+# audio as 32-bit float WAV.
 #
 #   scripts/run.sh [clip.qivo]
 #
-# Without a descriptor it makes a small raw YV12 sample clip and its descriptor in
-# build/sample/, leaving the frame count out so that the open establishes and stores it.
+# Without a descriptor it makes a sample clip in build/sample/: H.264 with LPCM audio in a
+# transport stream of 192-byte packets, and a descriptor without "num_frames", so that the
+# first open counts the pictures and stores the count.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,25 +19,35 @@ descriptor=${1:-}
 if [ -z "$descriptor" ]; then
   sample="$root/build/sample"
   mkdir -p "$sample"
-  ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -frames:v 50 \
-    -pix_fmt yuv420p -f rawvideo "$sample/sample.yuv"
+  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 4 -map 0:v -map 1:a \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a pcm_bluray -ac 2 \
+    -mpegts_m2ts_mode 1 -f mpegts "$sample/sample.m2ts"
   descriptor="$sample/sample.qivo"
   cat >"$descriptor" <<'INI'
-; A sample clip: 50 raw planar 4:2:0 frames of 320x240 at 25 frames per second.
+; A sample clip: H.264 and LPCM audio in one transport stream. The first open counts the
+; pictures and adds num_frames.
 [Video]
-filename=sample.yuv
-width=320
-height=240
-frame_rate=25
+filename=sample.m2ts
+codec=h264
+container=M2TS
+cache=8
 log_file=sample.log
+
+[Audio]
+filename=sample.m2ts
+container=TS
 INI
   echo "== sample descriptor $descriptor"
   cat "$descriptor"
 fi
 
-echo "== opening $descriptor through the plug-in"
-status=0
-"$bin/qivohost" open "$descriptor" || status=$?
-echo "== descriptor after the open"
+out="$root/build/export"
+mkdir -p "$out"
+name=$(basename "$descriptor" .qivo)
+echo "== clip information"
+"$bin/qivohost" info "$descriptor"
+echo "== exporting to $out/$name.y4m and $out/$name.wav"
+"$bin/qivohost" export "$descriptor" -o "$out/$name.y4m" --audio "$out/$name.wav"
+echo "== descriptor after the import"
 cat "$descriptor"
-exit "$status"
