@@ -3,33 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
-#include "TestFiles.h"
+#include "HostRun.h"
 
 namespace {
 
-const std::string kQivohost = std::string(QIVO_BIN_DIR) + "/qivohost";
-
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs qivohost in the given folder with stdout and stderr kept apart.
-RunResult RunHost(const qivo_test::TempDir& scratch, const std::string& cwd, const std::string& args) {
-    const std::string out = scratch.File("stdout.txt"), err = scratch.File("stderr.txt");
-    const std::string command = "cd '" + cwd + "' && '" + kQivohost + "' " + args + " >'" + out + "' 2>'" + err + "'";
-    RunResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = qivo_test::ReadFile(out);
-    result.err = qivo_test::ReadFile(err);
-    return result;
-}
+using qivo_test::RunHost;
+using qivo_test::RunResult;
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
