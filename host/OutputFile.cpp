@@ -13,6 +13,10 @@ namespace host {
 OutputFile::OutputFile(const std::string& path) {
     if (IsStandardOutput(path)) {
         name_ = "standard output";
+        if (::isatty(STDOUT_FILENO) == 1) {
+            throw HostError("standard output is a terminal: name a file with -o, or send it to a program "
+                            "(-o - | ffplay -)");
+        }
         std::fflush(stdout);
         const int own = ::dup(STDOUT_FILENO);
         savedStdout_ = ::dup(STDOUT_FILENO);

@@ -15,13 +15,14 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // At most a few times a second, and always for the last.
+    // Not in the first half second; then at most a few times a second, and always for the last.
     void Update(std::int64_t done);
 
 private:
     std::string what_;
     std::int64_t total_;
     bool shown_;
+    std::chrono::steady_clock::time_point start_;
     bool printed_ = false;
     std::chrono::steady_clock::time_point last_{};
 };

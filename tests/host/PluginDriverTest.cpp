@@ -46,6 +46,12 @@ std::vector<std::size_t> UnfilledBytes(const Record& record, std::vector<std::pa
     return bytes;
 }
 
+// A field of a packed record by value: a reference to it may be misaligned.
+template <typename T>
+T Field(T value) {
+    return value;
+}
+
 const void* Suite(host::StandardParams* stdParms, const char* name, std::int32_t version) {
     const void* suite = nullptr;
     stdParms->functions->utility->getBasicSuite()->AcquireSuite(name, version, &suite);
@@ -70,8 +76,8 @@ TEST_F(PluginDriverTest, ClipInfoHandsOverStreamAndPrivateDataAndTakesBackANewHa
         EXPECT_EQ(selector, host::kSelClipInfo);
         EXPECT_EQ(param1, 0);
         auto& info = As<host::FileInfoRecord>(param2);
-        EXPECT_EQ(info.privateData, nullptr);
-        EXPECT_EQ(info.streamIndex, 1);
+        EXPECT_EQ(Field(info.privateData), nullptr);
+        EXPECT_EQ(Field(info.streamIndex), 1);
         EXPECT_EQ(UnfilledBytes(info, {{42, 8}, {215, 4}}), std::vector<std::size_t>{});
         info.privateData = made;
         info.width = 320;
@@ -82,8 +88,8 @@ TEST_F(PluginDriverTest, ClipInfoHandsOverStreamAndPrivateDataAndTakesBackANewHa
     EXPECT_EQ(driver_.ClipInfo(fresh, 1, info), host::kResultSuccess);
     EXPECT_EQ(calls_, 1);
     EXPECT_EQ(fresh.privateData, made);
-    EXPECT_EQ(info.width, 320);
-    EXPECT_EQ(static_cast<std::uint32_t>(info.height), host::PluginDriver::kHostFill32);
+    EXPECT_EQ(Field(info.width), 320);
+    EXPECT_EQ(static_cast<std::uint32_t>(Field(info.height)), host::PluginDriver::kHostFill32);
 }
 
 TEST_F(PluginDriverTest, DescriptionIsReadNoFurtherThanTheHostsBuffer) {
@@ -99,8 +105,8 @@ TEST_F(PluginDriverTest, DescriptionIsReadNoFurtherThanTheHostsBuffer) {
             EXPECT_EQ(selector, host::kSelDescription);
             EXPECT_EQ(param1, 0);
             auto& record = As<host::DescriptionRecord>(param2);
-            EXPECT_EQ(record.privateData, clipData_);
-            EXPECT_EQ(record.bufferSize, 256);
+            EXPECT_EQ(Field(record.privateData), clipData_);
+            EXPECT_EQ(Field(record.bufferSize), 256);
             EXPECT_EQ(UnfilledBytes(record, {{0, 8}, {16, 12}}), std::vector<std::size_t>{});
             EXPECT_EQ(static_cast<std::uint8_t>(record.buffer[255]), host::PluginDriver::kHostFill);
             std::memcpy(record.buffer, c.written.data(), c.written.size());
@@ -117,7 +123,7 @@ TEST_F(PluginDriverTest, PixelFormatAndFrameSizeCarryTheirIndexWhereTheHostPutsI
         if (selector == host::kSelPixelFormat) {
             EXPECT_EQ(param1, 3);
             auto& record = As<host::PixelFormatRecord>(param2);
-            EXPECT_EQ(record.privateData, clipData_);
+            EXPECT_EQ(Field(record.privateData), clipData_);
             EXPECT_EQ(UnfilledBytes(record, {{0, 8}}), std::vector<std::size_t>{});
             record.pixelFormat = host::kPixelFormatYVI2;
             return host::kResultSuccess;
@@ -125,8 +131,8 @@ TEST_F(PluginDriverTest, PixelFormatAndFrameSizeCarryTheirIndexWhereTheHostPutsI
         EXPECT_EQ(selector, host::kSelFrameSize);
         EXPECT_EQ(param2, 0);
         auto& record = As<host::FrameSizeRecord>(param1);
-        EXPECT_EQ(record.privateData, clipData_);
-        EXPECT_EQ(record.index, 0);
+        EXPECT_EQ(Field(record.privateData), clipData_);
+        EXPECT_EQ(Field(record.index), 0);
         EXPECT_EQ(UnfilledBytes(record, {{0, 8}, {20, 4}}), std::vector<std::size_t>{});
         record.width = 720;
         return host::kResultBadFrameSizeIndex;
@@ -145,7 +151,7 @@ TEST_F(PluginDriverTest, StreamLabelsAreTheHostStringsThePlugInMade) {
         EXPECT_EQ(selector, host::kSelStreamLabel);
         EXPECT_EQ(param2, 0);
         auto& record = As<host::StreamLabelRecord>(param1);
-        EXPECT_EQ(record.privateData, clipData_);
+        EXPECT_EQ(Field(record.privateData), clipData_);
         EXPECT_EQ(UnfilledBytes(record, {{0, 8}, {16, 4}}), std::vector<std::size_t>{});
         if (record.streamIndex != 1) return host::kResultSuccess;  // no label
         const auto* strings = static_cast<const host::StringSuite*>(
@@ -165,10 +171,10 @@ TEST_F(PluginDriverTest, FrameRequestsGiveTheFileTheTimeAndAPlaceForTheBuffer) {
         EXPECT_EQ(selector, host::kSelDeliverFrame);
         EXPECT_EQ(param1, 7);  // the clip's file, as the host keeps it
         auto& record = As<host::SourceVideoRecord>(param2);
-        EXPECT_EQ(record.privateData, clipData_);
-        EXPECT_EQ(record.streamIndex, 1);
-        EXPECT_EQ(record.time, 8475667200LL * 100);
-        EXPECT_EQ(record.formats, &format);
+        EXPECT_EQ(Field(record.privateData), clipData_);
+        EXPECT_EQ(Field(record.streamIndex), 1);
+        EXPECT_EQ(Field(record.time), 8475667200LL * 100);
+        EXPECT_EQ(Field(record.formats), &format);
         EXPECT_EQ(UnfilledBytes(record, {{0, 8}, {8, 4}, {12, 8}, {20, 8}, {36, 8}}), std::vector<std::size_t>{});
         EXPECT_EQ(*record.frame, nullptr);
         record.formats->width = 64;
@@ -192,10 +198,10 @@ TEST_F(PluginDriverTest, AudioRequestsCarryPositionSizeBuffersAndTheClip) {
         EXPECT_EQ(selector, host::kSelImportAudio);
         EXPECT_EQ(param1, 0);
         auto& record = As<host::AudioRequestRecord>(param2);
-        EXPECT_EQ(record.position, -1);
-        EXPECT_EQ(record.size, 4u);
-        EXPECT_EQ(record.buffers, buffers);
-        EXPECT_EQ(record.privateData, clipData_);
+        EXPECT_EQ(Field(record.position), -1);
+        EXPECT_EQ(Field(record.size), 4u);
+        EXPECT_EQ(Field(record.buffers), buffers);
+        EXPECT_EQ(Field(record.privateData), clipData_);
         EXPECT_EQ(sizeof record, 28u);
         record.buffers[1][3] = 0.5f;
         return host::kResultSuccess;
@@ -253,7 +259,7 @@ public:
             }
             case host::kSelDeliverFrame: {
                 auto& record = As<host::SourceVideoRecord>(param2);
-                times.push_back(record.time);
+                times.push_back(Field(record.time));
                 const auto* creator = static_cast<const host::PPixCreatorSuite*>(
                     Suite(stdParms, host::kPPixCreatorSuiteName, host::kPPixCreatorSuiteVersion));
                 const auto* planar = static_cast<const host::PPix2Suite*>(
