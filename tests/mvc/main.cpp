@@ -1,0 +1,92 @@
+// mvc_clip_builder [--prefix-units] LEFT.264 RIGHT.264 OUTPUT_DIR
+//
+// Makes two-view test clips of two plain H.264 encodes of identical settings, the right one with
+// other parameter set ids (x264: -x264-params sps-id=1), whose pictures pair one to one. Writes
+// into OUTPUT_DIR:
+//   combined.264                  both views in one stream
+//   base.264, dependent.264       each view alone, as a clip and its "_dep" file give them
+//   base.ts, dependent.ts         each view in a transport stream (stream types 27 and 32)
+//   base.m2ts, dependent.m2ts     the same with 192-byte packets
+// Nothing is written when the encodes do not pair.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/mvc/StereoClipBuilder.h"
+#include "tests/mvc/TsMuxer.h"
+
+namespace {
+
+using qivo::mvc::Bytes;
+
+constexpr std::uint8_t kBaseViewStreamType = 27;
+constexpr std::uint8_t kDependentViewStreamType = 32;
+constexpr std::uint16_t kBaseViewPid = 0x1011;
+constexpr std::uint16_t kDependentViewPid = 0x1012;
+
+bool ReadFile(const std::string& path, Bytes* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+Bytes Mux(const std::vector<Bytes>& units, const qivo::mvc::StereoClip& clip, std::uint8_t type, std::uint16_t pid,
+          bool m2ts) {
+    qivo::mvc::TsMuxer muxer(type, pid, m2ts);
+    for (std::size_t i = 0; i < units.size(); ++i) muxer.WriteAccessUnit(units[i], clip.times[i], clip.randomAccess[i]);
+    return muxer.Data();
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "mvc_clip_builder: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    qivo::mvc::StereoClipBuilder::Options options;
+    if (!args.empty() && args.front() == "--prefix-units") {
+        options.prefixUnits = true;
+        args.erase(args.begin());
+    }
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: mvc_clip_builder [--prefix-units] LEFT.264 RIGHT.264 OUTPUT_DIR\n");
+        return 2;
+    }
+    Bytes left, right;
+    if (!ReadFile(args[0], &left)) return Fail("cannot read " + args[0] + ": " + std::strerror(errno));
+    if (!ReadFile(args[1], &right)) return Fail("cannot read " + args[1] + ": " + std::strerror(errno));
+
+    qivo::mvc::StereoClip clip;
+    std::string error;
+    if (!qivo::mvc::StereoClipBuilder(options).Build(left, right, &clip, &error)) return Fail(error);
+
+    using qivo::mvc::StereoClip;
+    const std::string dir = args[2] + "/";
+    const std::pair<std::string, Bytes> outputs[] = {
+        {"combined.264", StereoClip::Join(clip.combined)},
+        {"base.264", StereoClip::Join(clip.base)},
+        {"dependent.264", StereoClip::Join(clip.dependent)},
+        {"base.ts", Mux(clip.base, clip, kBaseViewStreamType, kBaseViewPid, false)},
+        {"dependent.ts", Mux(clip.dependent, clip, kDependentViewStreamType, kDependentViewPid, false)},
+        {"base.m2ts", Mux(clip.base, clip, kBaseViewStreamType, kBaseViewPid, true)},
+        {"dependent.m2ts", Mux(clip.dependent, clip, kDependentViewStreamType, kDependentViewPid, true)},
+    };
+    for (const auto& [name, bytes] : outputs)
+        if (!WriteFile(dir + name, bytes)) return Fail("cannot write " + dir + name);
+    return 0;
+}
