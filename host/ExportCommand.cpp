@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "host/ArgumentList.h"
 #include "host/AudioTimeline.h"
@@ -83,6 +84,7 @@ const StreamFacts& AudioStream(const ClipFacts& facts) {
     throw HostError("the clip has no audio");
 }
 
+// The WAVE format of the clip's audio; throws HostError when the plug-in's figures make none.
 WavFormat AudioFormat(const StreamFacts& audio, std::uint64_t sampleFrames) {
     const double rate = audio.sampleRate;
     if (!(rate >= 1 && rate <= std::numeric_limits<std::uint32_t>::max()) || std::floor(rate) != rate) {
@@ -123,14 +125,11 @@ void ExportVideo(ClipSession& clip, std::int32_t stream, const std::vector<std::
 // The samples of the exported frames' time, a run of consecutive frames asked for in blocks:
 // the first at its position, the rest continuing where the last ended, as an editor plays.
 std::uint64_t ExportAudio(ClipSession& clip, const StreamFacts& video, const std::vector<std::int32_t>& frames,
-                          OutputFile& out) {
-    const StreamFacts& audio = AudioStream(clip.Facts());
-    const AudioTimeline timeline(static_cast<std::uint32_t>(AudioFormat(audio, 0).sampleRate), video.rateNumerator,
-                                 video.rateDenominator);
+                          WavFormat format, OutputFile& out) {
+    const AudioTimeline timeline(format.sampleRate, video.rateNumerator, video.rateDenominator);
     const std::vector<SampleSpan> spans = timeline.Spans(frames);
-    std::uint64_t total = 0;
-    for (const SampleSpan& span : spans) total += static_cast<std::uint64_t>(span.count);
-    const WavFormat format = AudioFormat(audio, total);
+    format.sampleFrames = 0;
+    for (const SampleSpan& span : spans) format.sampleFrames += static_cast<std::uint64_t>(span.count);
     WavWriter writer(out, format);
 
     std::vector<std::vector<float>> channels(format.channels, std::vector<float>(kAudioBlock));
@@ -150,7 +149,7 @@ std::uint64_t ExportAudio(ClipSession& clip, const StreamFacts& video, const std
     }
     writer.Finish();
     out.Finish();
-    return total;
+    return format.sampleFrames;
 }
 
 }  // namespace
@@ -173,7 +172,8 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
         if (!stream.hasVideo) throw HostError("stream " + std::to_string(request.stream) + " has no video");
         if (!stream.HasRate()) throw HostError("stream " + std::to_string(request.stream) + " has no frame rate");
         const std::vector<std::int32_t> frames = request.frames.Resolve(stream.Frames());
-        if (request.audio) AudioStream(facts);
+        std::optional<WavFormat> audioFormat;
+        if (request.audio) audioFormat = AudioFormat(AudioStream(facts), 0);
 
         // Both files exist before the first request, so that an unwritable one costs no decoding.
         OutputFile video(request.video);
@@ -184,7 +184,7 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
         summary = std::to_string(frames.size()) + " frames of " + std::to_string(stream.width) + "x" +
                   std::to_string(stream.height) + " to " + video.Name();
         if (audio) {
-            const std::uint64_t samples = ExportAudio(clip, stream, frames, *audio);
+            const std::uint64_t samples = ExportAudio(clip, stream, frames, *audioFormat, *audio);
             summary += ", " + std::to_string(samples) + " audio samples to " + audio->Name();
         }
         clip.Close();

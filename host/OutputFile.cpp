@@ -1,5 +1,6 @@
 #include "host/OutputFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,10 +32,14 @@ OutputFile::OutputFile(const std::string& path) {
     name_ = path;
     file_ = platform::FileHandle::CreateWrite(path);
     if (!file_) throw HostError("cannot write " + path + ": " + std::strerror(errno));
+    // Devices and pipes named as outputs are not ours to remove.
+    struct stat st {};
+    removeUnfinished_ = ::fstat(file_.Fd(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 OutputFile::~OutputFile() {
     file_.Close();
+    if (!finished_ && removeUnfinished_) ::unlink(name_.c_str());
     if (savedStdout_ >= 0) {
         std::fflush(stdout);
         ::dup2(savedStdout_, STDOUT_FILENO);
@@ -54,6 +59,7 @@ void OutputFile::Finish() {
     // A file system that defers its failures reports them at close at the latest.
     const int fd = file_.release();
     if (::close(fd) != 0) throw HostError("cannot write " + name_ + ": " + std::strerror(errno));
+    finished_ = true;
 }
 
 }  // namespace host

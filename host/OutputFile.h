@@ -1,7 +1,8 @@
 #pragma once
 // Where an export goes: a file created for it, or standard output for "-". Standard output then
 // carries nothing else: whatever else would print there (the plug-in's own messages included)
-// is sent to standard error for as long as the output is open.
+// is sent to standard error for as long as the output is open. A regular file that was never
+// finished is removed again, so that a failed export leaves no half-written file behind.
 
 #include <cstddef>
 #include <string>
@@ -33,6 +34,8 @@ private:
     std::string name_;
     platform::FileHandle file_;
     int savedStdout_ = -1;  // the original standard output while it is ours
+    bool removeUnfinished_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // belong to them, and the files it writes, byte for byte.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -246,6 +247,19 @@ TEST(WavWriterTest, RefusesWhatWaveCannotHoldAndCountsWhatWasWritten) {
     writer.Write(channels, 3);
     EXPECT_EQ(Failure([&] { writer.Write(channels, 2); }), "more audio than the 4 samples announced");
     EXPECT_EQ(Failure([&] { writer.Finish(); }), "wrote 3 of 4 audio samples");
+}
+
+TEST(OutputFileTest, AFileNeverFinishedIsRemovedAgain) {
+    qivo_test::TempDir dir;
+    {
+        host::OutputFile finished(dir.File("finished"));
+        host::OutputFile failed(dir.File("failed"));
+        finished.Write("a", 1);
+        failed.Write("b", 1);
+        finished.Finish();
+    }
+    EXPECT_EQ(qivo_test::ReadFile(dir.File("finished")), "a");
+    EXPECT_EQ(::access(dir.File("failed").c_str(), F_OK), -1);
 }
 
 TEST(OutputFileTest, AnUnwritableFileIsSaidAtOnce) {
