@@ -13,6 +13,9 @@ std::string BuilderPath();
 
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
+// Standard output of a shell command, and its exit status.
+std::string Run(const std::string& command, int* status = nullptr);
+
 // A fresh, empty folder in this process's temporary folder.
 std::string TempDir(const std::string& name);
 
