@@ -63,7 +63,11 @@ void DescribeVideo(const ClipRecord& record, host::FileInfoRecord& info) {
     info.byte22 = 1;
     info.parNum = record.parNum;
     info.parDen = record.parDen;
-    RateFromTicks(record.timeSuite, record.ticksPerFrame, info.rateNum, info.rateDen);
+    // The record is packed: its fields are read and written by value, never bound to a reference.
+    std::int32_t numerator = info.rateNum, denominator = info.rateDen;
+    RateFromTicks(record.timeSuite, record.ticksPerFrame, numerator, denominator);
+    info.rateNum = numerator;
+    info.rateDen = denominator;
     info.duration = static_cast<std::int32_t>(std::int64_t{record.frameCount} * info.rateDen);
 }
 

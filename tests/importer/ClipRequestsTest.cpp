@@ -1,6 +1,8 @@
 // What the host asks of an opened clip: its information, description, data rate and
 // preferences, its pixel format and size, its frames by time and its audio, answered by the
 // plug-in loaded from the bin folder. Raw clips keep these tests free of any decoder.
+// The host's records are packed: their fields are compared by value (unary +), never bound to
+// a reference.
 
 #include <gtest/gtest.h>
 
@@ -105,23 +107,23 @@ TEST_F(ClipRequests, InformationOfAClipAt30000Over1001) {
     std::int32_t result = -1;
     const host::FileInfoRecord info = Info(0, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(info.hasVideo, 1);
-    EXPECT_EQ(info.hasAudio, 0);
-    EXPECT_EQ(info.width, 64);
-    EXPECT_EQ(info.height, 48);
-    EXPECT_EQ(info.depth, 32);
-    EXPECT_EQ(info.subType, 0x52415720u);
-    EXPECT_EQ(info.fieldType, 2);
-    EXPECT_EQ(info.parNum, 16);
-    EXPECT_EQ(info.parDen, 15);
-    EXPECT_EQ(info.rateNum, 30000);
-    EXPECT_EQ(info.rateDen, 1001);
-    EXPECT_EQ(info.duration, 300300);
-    EXPECT_EQ(info.field50, 0);
-    EXPECT_EQ(info.field54, 1);
-    EXPECT_EQ(info.field194, 3);
-    EXPECT_EQ(info.byte214, 0);
-    EXPECT_EQ(info.byte737, 0);
+    EXPECT_EQ(+info.hasVideo, 1);
+    EXPECT_EQ(+info.hasAudio, 0);
+    EXPECT_EQ(+info.width, 64);
+    EXPECT_EQ(+info.height, 48);
+    EXPECT_EQ(+info.depth, 32);
+    EXPECT_EQ(+info.subType, 0x52415720u);
+    EXPECT_EQ(+info.fieldType, 2);
+    EXPECT_EQ(+info.parNum, 16);
+    EXPECT_EQ(+info.parDen, 15);
+    EXPECT_EQ(+info.rateNum, 30000);
+    EXPECT_EQ(+info.rateDen, 1001);
+    EXPECT_EQ(+info.duration, 300300);
+    EXPECT_EQ(+info.field50, 0);
+    EXPECT_EQ(+info.field54, 1);
+    EXPECT_EQ(+info.field194, 3);
+    EXPECT_EQ(+info.byte214, 0);
+    EXPECT_EQ(+info.byte737, 0);
 }
 
 TEST_F(ClipRequests, AudioLastsAsLongAsTheVideo) {
@@ -131,11 +133,11 @@ TEST_F(ClipRequests, AudioLastsAsLongAsTheVideo) {
     OpenRaw(64, 48, 2, "frame_rate=25\nnum_frames=250\n[Audio]\nfilename=clip.pcm\nsample_rate=48000\n"
                        "num_channels=2\nbit_depth=16\n");
     const host::FileInfoRecord info = Info();
-    EXPECT_EQ(info.hasAudio, 1);
-    EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.sampleRate, 48000.0f);
-    EXPECT_EQ(info.sampleType, 6);
-    EXPECT_EQ(info.audioDuration, 480000);
+    EXPECT_EQ(+info.hasAudio, 1);
+    EXPECT_EQ(+info.channels, 2);
+    EXPECT_EQ(+info.sampleRate, 48000.0f);
+    EXPECT_EQ(+info.sampleType, 6);
+    EXPECT_EQ(+info.audioDuration, 480000);
 
     // A block at 4500, then one that continues after it and runs past the file's 4800 frames.
     std::vector<float> left(200, 9), right(200, 9);
@@ -170,8 +172,8 @@ TEST_F(ClipRequests, PixelFormatBySizeAndFieldOrder) {
         host::FrameSizeRecord size{};
         size.privateData = clip_.privateData;
         ASSERT_EQ(Driver().Call(host::kSelFrameSize, reinterpret_cast<std::intptr_t>(&size), 0), 0);
-        EXPECT_EQ(size.width, c.width);
-        EXPECT_EQ(size.height, c.height);
+        EXPECT_EQ(+size.width, c.width);
+        EXPECT_EQ(+size.height, c.height);
         Driver().Close(clip_);
         clip_ = {};
     }
@@ -197,13 +199,13 @@ TEST_F(ClipRequests, DescriptionDataRateAndPreferences) {
     host::DataRateRecord rate{};
     rate.privateData = clip_.privateData;
     ASSERT_EQ(Driver().Call(host::kSelDataRate, 0, reinterpret_cast<std::intptr_t>(&rate)), 0);
-    EXPECT_EQ(rate.bufferSize, 800);
+    EXPECT_EQ(+rate.bufferSize, 800);
     std::vector<std::uint32_t> table(200, 7);
     rate.buffer = reinterpret_cast<char*>(table.data());
     rate.bufferSize = 160;  // room for 20 of the 100 entries only
     rate.field28 = 5;
     ASSERT_EQ(Driver().Call(host::kSelDataRate, 0, reinterpret_cast<std::intptr_t>(&rate)), 0);
-    EXPECT_EQ(rate.field28, 0);
+    EXPECT_EQ(+rate.field28, 0);
     EXPECT_EQ(table[0], 2147483649u);
     EXPECT_EQ(table[1], 3110400u);
     EXPECT_EQ(table[39], 3110400u);
@@ -211,7 +213,7 @@ TEST_F(ClipRequests, DescriptionDataRateAndPreferences) {
 
     host::PreferencesRecord preferences{};
     ASSERT_EQ(Driver().Call(host::kSelPreferences, 0, reinterpret_cast<std::intptr_t>(&preferences)), 0);
-    EXPECT_EQ(preferences.bufferLength, 2744);
+    EXPECT_EQ(+preferences.bufferLength, 2744);
     std::vector<char> blob(2744, 0x5C);
     preferences.buffer = blob.data();
     host::FileAccessRecord access{};
@@ -242,8 +244,8 @@ TEST_F(FrameRequests, AFrameByTimeLandsInTheHostsPitchedPlanes) {
     host::PPixHandle frame = nullptr;
     const std::int64_t perFrame = kSecond / 30000 * 1001;
     ASSERT_EQ(Request(100 * perFrame + perFrame / 2, format, frame), 0);
-    EXPECT_EQ(format.width, 64);
-    EXPECT_EQ(format.height, 48);
+    EXPECT_EQ(+format.width, 64);
+    EXPECT_EQ(+format.height, 48);
     const host::FrameBuffer* buffer = host_.Frame(frame);
     ASSERT_NE(buffer, nullptr);
     for (int plane = 0; plane < 3; ++plane)
