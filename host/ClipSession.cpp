@@ -109,6 +109,7 @@ void ClipSession::Open(const std::string& descriptorPath) {
         }
         throw HostError(message);
     }
+    openSucceeded_ = true;
     QueryStreams();
     QueryPicture();
 }
@@ -216,11 +217,13 @@ void ClipSession::ReadAudio(std::int64_t position, std::uint32_t count, float** 
 void ClipSession::Close() {
     if (!opened_) return;
     opened_ = false;
-    if (clip_.file != kInvalidFileRef) {
+    if (openSucceeded_) {
+        openSucceeded_ = false;
         const std::int32_t quiet = driver_.Quiet(clip_);
         TraceLine("quiet (8): %s", ResultLine(quiet).c_str());
     }
-    // The host closes a clip whose open created private data, whether or not the open succeeded.
+    // The host closes a clip whose open created private data, whether or not the open succeeded;
+    // a failed open may still have left the file in the host's keeping, and the close releases it.
     if (clip_.privateData || clip_.file != kInvalidFileRef) {
         const std::int32_t closed = driver_.Close(clip_);
         TraceLine("close (9): %s", ResultLine(closed).c_str());

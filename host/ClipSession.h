@@ -82,7 +82,8 @@ private:
     PluginDriver& driver_;
     std::FILE* trace_;
     ClipState clip_;
-    bool opened_ = false;
+    bool opened_ = false;     // an open was sent: the clip needs its close
+    bool openSucceeded_ = false;  // and it succeeded: the clip needs its quiet first
     ClipFacts facts_;
 };
 

@@ -223,8 +223,9 @@ public:
         switch (selector) {
             case host::kSelOpen: {
                 auto& open = As<host::OpenRecord>(param2);
+                // The file stays in the host's keeping even when the open fails later on.
                 open.privateData = memory.newHandle(16);
-                if (openResult == host::kResultSuccess) open.fileRef = As<host::FileRef>(param1) = 9;
+                open.fileRef = As<host::FileRef>(param1) = 9;
                 return openResult;
             }
             case host::kSelClipInfo: {
@@ -359,7 +360,7 @@ TEST_F(ClipSessionTest, ARefusedOpenIsClosedAndExplainedByTheClipsLog) {
                   "cannot open " + dir.File("clip.qivo") + ": 2, the clip cannot be opened; log " + dir.File("clip.log") +
                       ": ERROR: File reader initialization failed. | ERROR: undefined behavior (-16),\tsrc\\pipeline_decode (12)");
     }
-    // Closed once, without a quiet: the open never got as far as a file.
+    // Closed once, without a quiet: the clip never opened, though its file did.
     EXPECT_EQ(selectors_, (std::vector<std::int32_t>{host::kSelOpen, host::kSelClose}));
     EXPECT_EQ(host_.Memory().LiveHandles(), 1u);
 }
