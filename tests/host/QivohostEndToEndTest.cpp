@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, InfoTest, ::testing::ValuesIn(kInfoCases),
 
 struct FailureCase {
     const char* name;
-    const char* args;     // with {clip}, {bad} and {dir}
+    const char* args;     // with {clip}, {bad}, {long} and {dir}
     const char* message;  // how the one line on standard error starts
 };
 
@@ -416,6 +416,9 @@ const FailureCase kFailureCases[] = {
      "qivohost: cannot write {dir}/missing/o.y4m: No such file or directory"},
     {"NoAudioToExport", "export {clip} -o {dir}/o.y4m --audio {dir}/o.wav", "qivohost: the clip has no audio"},
     {"NoOutput", "export {clip}", "qivohost: export needs -o OUT.y4m (or -o - for standard output)"},
+    {"FramesWithARun", "export {clip} -o {dir}/o.y4m --frames 1 --start 2",
+     "qivohost: --frames cannot be combined with --start or --count"},
+    {"PathTooLongForTheHost", "info {long}", "qivohost: {long}: path longer than the host's 259 characters"},
     {"ForeignFile", "info {dir}/clip.txt", "qivohost: {dir}/clip.txt is not a file of this importer"},
     {"ClipThatCannotOpen", "export {bad} -o {dir}/o.y4m",
      "qivohost: cannot open {bad}: 2, the clip cannot be opened; log {dir}/bad.log: ERROR: "},
@@ -426,8 +429,10 @@ class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FailureTest, SaysWhyInOneLineAndWritesNothing) {
     const FailureCase& c = GetParam();
     TempDir dir;
-    const std::map<std::string, std::string> names = {
-        {"clip", dir.File("clip.qivo")}, {"bad", dir.File("bad.qivo")}, {"dir", dir.Path()}};
+    const std::map<std::string, std::string> names = {{"clip", dir.File("clip.qivo")},
+                                                      {"bad", dir.File("bad.qivo")},
+                                                      {"dir", dir.Path()},
+                                                      {"long", dir.File(std::string(260, 'a') + ".qivo")}};
     WriteFile(names.at("clip"), "[Video]\nfilename=" + Media(Fixture::kDecoding, "h264.264") + "\ncodec=h264\nnum_frames=36\n");
     // No picture can be found in it: the decoder's start fails, and the log says how.
     WriteFile(names.at("bad"), "[Video]\nfilename=" + Media(Fixture::kDecoding, "no_header.264") +
