@@ -145,6 +145,7 @@ bool AvcHeaderParser::ReadSequenceData(BitReader& bits, StreamHeader& h) {
     h.referenceFrames = static_cast<uint16_t>(refFrames);
     h.frameRateN = h.frameRateD = 0;
     h.aspectW = h.aspectH = 0;
+    h.signal = VideoSignal{};
     uint32_t frameMbs = widthMbs * (height / 16);
     h.unstatedReorderDepth =
         static_cast<uint16_t>(std::min<uint32_t>(16, std::max<uint32_t>(1, MaxDpbMbs(level) / frameMbs)));
@@ -177,8 +178,14 @@ void AvcHeaderParser::ReadVui(BitReader& bits, StreamHeader& h) {
     }
     if (bits.Flag()) bits.Flag();  // overscan
     if (bits.Flag()) {             // video signal type
-        bits.U(4);
-        if (bits.Flag()) bits.U(24);
+        h.signal.videoFormat = static_cast<uint16_t>(bits.U(3));
+        h.signal.fullRange = bits.Flag();
+        h.signal.colourDescription = bits.Flag();
+        if (h.signal.colourDescription) {
+            h.signal.primaries = static_cast<uint16_t>(bits.U(8));
+            h.signal.transfer = static_cast<uint16_t>(bits.U(8));
+            h.signal.matrix = static_cast<uint16_t>(bits.U(8));
+        }
     }
     if (bits.Flag()) {  // chroma location
         bits.Ue();

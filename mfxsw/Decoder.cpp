@@ -1,6 +1,8 @@
 #include "Decoder.h"
 
 #include "AvcHeaderParser.h"
+#include "JpegFramer.h"
+#include "ParserFramer.h"
 #include "StartCode.h"
 #include "SyncPoints.h"
 #include "VideoParamCheck.h"
@@ -8,6 +10,7 @@
 #include <mfxjpeg.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace mfxsw {
@@ -61,11 +64,14 @@ mfxStatus Decoder::OpenCodec() {
     const AVCodec* codec = avcodec_find_decoder(id);
     if (!codec) return MFX_ERR_UNSUPPORTED;
     CodecContextPtr context(avcodec_alloc_context3(codec));
-    CodecContextPtr parserContext(avcodec_alloc_context3(codec));
-    ParserPtr parser(av_parser_init(id));
+    // Motion JPEG is framed by its own markers: libavcodec's parser ends a picture only when
+    // the next one starts, which leaves the last picture of a buffer undecided.
+    std::unique_ptr<Framer> framer;
+    if (id == AV_CODEC_ID_MJPEG) framer = std::make_unique<JpegFramer>();
+    else framer = ParserFramer::Create(*codec);
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
-    if (!context || !parserContext || !parser || !packet || !frame) return MFX_ERR_MEMORY_ALLOC;
+    if (!context || !framer || !packet || !frame) return MFX_ERR_MEMORY_ALLOC;
     context->thread_count = threads_;
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // The surface receives the whole decoded picture and the crop window describes the visible
@@ -76,16 +82,14 @@ mfxStatus Decoder::OpenCodec() {
     // own messages would land on the host's standard error, so they are moved to debug level
     // for these contexts only (the process-wide level stays the application's).
     context->log_level_offset = AV_LOG_DEBUG - AV_LOG_ERROR;
-    parserContext->log_level_offset = AV_LOG_DEBUG - AV_LOG_ERROR;
     // libavcodec's decoder opens with the first picture: what it must know beforehand (the
     // VC-1 sequence header and entry point, the H.264 reorder depth) comes from the stream.
     opened_ = false;
     codec_ = std::move(context);
-    parserCodec_ = std::move(parserContext);
-    parser_ = std::move(parser);
+    framer_ = std::move(framer);
     packet_ = std::move(packet);
     frame_ = std::move(frame);
-    draining_ = drained_ = parserFlushed_ = streamStarted_ = false;
+    draining_ = drained_ = streamStarted_ = false;
     return MFX_ERR_NONE;
 }
 
@@ -99,10 +103,10 @@ void Decoder::PrepareForStream(const mfxBitstream& bs) {
         codec_->has_b_frames = search.header.unstatedReorderDepth;
 }
 
-mfxStatus Decoder::OpenWithStreamHeaders(const uint8_t* data, int size) {
+mfxStatus Decoder::OpenWithStreamHeaders(const uint8_t* data, size_t size) {
     if (codec_->codec_id == AV_CODEC_ID_VC1) {
         constexpr uint8_t kVc1Sequence = 0x0F, kVc1Field = 0x0C, kVc1Frame = 0x0D;
-        size_t length = static_cast<size_t>(size);
+        size_t length = size;
         size_t headersEnd = length;
         bool sequence = false;
         for (size_t pos = FindStartCode(data, length, 0); pos != kNoStartCode && pos + 3 < length;
@@ -131,7 +135,9 @@ mfxStatus Decoder::OpenWithStreamHeaders(const uint8_t* data, int size) {
     return MFX_ERR_NONE;
 }
 
-mfxStatus Decoder::Send(const uint8_t* data, int size, int64_t pts) {
+mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts) {
+    if (size > static_cast<size_t>(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+        return MFX_ERR_UNSUPPORTED;
     if (!opened_) {
         mfxStatus status = OpenWithStreamHeaders(data, size);
         if (status == MFX_ERR_MORE_DATA) {
@@ -141,7 +147,7 @@ mfxStatus Decoder::Send(const uint8_t* data, int size, int64_t pts) {
         if (status != MFX_ERR_NONE) return status;
     }
     packet_->data = const_cast<uint8_t*>(data);
-    packet_->size = size;
+    packet_->size = static_cast<int>(size);
     packet_->pts = pts;
     packet_->dts = AV_NOPTS_VALUE;
     int result = avcodec_send_packet(codec_.get(), packet_.get());
@@ -153,13 +159,44 @@ mfxStatus Decoder::Send(const uint8_t* data, int size, int64_t pts) {
     return MFX_ERR_NONE;
 }
 
-mfxStatus Decoder::FlushParser() {
-    uint8_t* data = nullptr;
-    int size = 0;
-    av_parser_parse2(parser_.get(), parserCodec_.get(), &data, &size, nullptr, 0, AV_NOPTS_VALUE,
-                     AV_NOPTS_VALUE, 0);
-    parserFlushed_ = true;
-    return size > 0 ? Send(data, size, parser_->pts) : MFX_ERR_NONE;
+mfxStatus Decoder::SendHeld() {
+    FramedPicture picture;
+    if (!framer_->Flush(picture)) return MFX_ERR_NONE;
+    return Send(picture.data, picture.size, picture.pts);
+}
+
+mfxStatus Decoder::EndStream() {
+    if (framer_->Holds()) return SendHeld();
+    if (draining_) return MFX_ERR_MORE_DATA;
+    if (opened_) avcodec_send_packet(codec_.get(), nullptr);
+    draining_ = true;
+    return MFX_ERR_NONE;
+}
+
+mfxStatus Decoder::Consume(mfxBitstream& bs) {
+    const uint8_t* data = bs.Data + bs.DataOffset;
+    const int64_t pts = bs.TimeStamp == static_cast<mfxU64>(MFX_TIMESTAMP_UNKNOWN)
+                            ? AV_NOPTS_VALUE
+                            : static_cast<int64_t>(bs.TimeStamp);
+    // A buffer marked complete is one picture (or field pair) that ends with the buffer, so it
+    // goes to libavcodec as it is, after anything an earlier buffer left unfinished. JPEG
+    // pictures end at their own markers, which also split a pair of fields.
+    if ((bs.DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) && params_.mfx.CodecId != MFX_CODEC_JPEG) {
+        if (framer_->Holds()) return SendHeld();
+        mfxStatus status = Send(data, bs.DataLength, pts);
+        if (status == MFX_ERR_NONE) {
+            bs.DataOffset += bs.DataLength;
+            bs.DataLength = 0;
+        }
+        return status;
+    }
+    FramedPicture picture;
+    const size_t taken = framer_->Take(data, bs.DataLength, pts, picture);
+    // A framer takes bytes or gives a picture on every call, unless memory runs out.
+    if (taken == 0 && picture.size == 0) return MFX_ERR_MEMORY_ALLOC;
+    bs.DataOffset += static_cast<mfxU32>(taken);
+    bs.DataLength -= static_cast<mfxU32>(taken);
+    return picture.size ? Send(picture.data, picture.size, picture.pts) : MFX_ERR_NONE;
 }
 
 mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
@@ -177,7 +214,6 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
         }
         if (!streamStarted_ && bs->DataLength) PrepareForStream(*bs);
     }
-    int idleParses = 0;
     for (;;) {
         int received = opened_ ? avcodec_receive_frame(codec_.get(), frame_.get())
                                : (draining_ ? AVERROR_EOF : AVERROR(EAGAIN));
@@ -198,57 +234,19 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
             continue;
         }
         // libavcodec takes input only once it has no output waiting, so every send below
-        // follows a receive that answered EAGAIN.
-        if (!bs) {
-            if (draining_) return MFX_ERR_MORE_DATA;
-            if (!parserFlushed_) {
-                if ((status = FlushParser()) != MFX_ERR_NONE) return status;
-                continue;
-            }
-            if (opened_) avcodec_send_packet(codec_.get(), nullptr);
-            draining_ = true;
-            continue;
-        }
-        int64_t pts = bs->TimeStamp == static_cast<mfxU64>(MFX_TIMESTAMP_UNKNOWN)
-                          ? AV_NOPTS_VALUE
-                          : static_cast<int64_t>(bs->TimeStamp);
-        // A buffer marked complete holds whole pictures: none waits for the next start code.
-        // JPEG pictures are framed by their markers, so several may share one such buffer.
-        bool complete = (bs->DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) != 0;
-        bool jpeg = params_.mfx.CodecId == MFX_CODEC_JPEG;
-        if (bs->DataLength == 0) {
-            if (((bs->DataFlag & MFX_BITSTREAM_EOS) || (complete && jpeg)) && !parserFlushed_) {
-                if ((status = FlushParser()) != MFX_ERR_NONE) return status;
-                continue;
-            }
+        // follows a receive that answered EAGAIN. "More data" is answered only once every
+        // byte of the buffer has been taken, so a client that then empties it loses nothing.
+        if (!bs || (bs->DataLength == 0 && (bs->DataFlag & MFX_BITSTREAM_EOS))) {
+            status = EndStream();
+        } else if (bs->DataLength > 0) {
+            status = Consume(*bs);
+        } else if ((bs->DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) && framer_->Holds()) {
+            // The last picture of a complete buffer needs no following start code or marker.
+            status = SendHeld();
+        } else {
             return MFX_ERR_MORE_DATA;
         }
-        if (complete && !jpeg) {
-            if (bs->DataLength > INT32_MAX) return MFX_ERR_UNSUPPORTED;
-            int size = static_cast<int>(bs->DataLength);
-            const uint8_t* data = bs->Data + bs->DataOffset;
-            bs->DataOffset += bs->DataLength;
-            bs->DataLength = 0;
-            if ((status = Send(data, size, pts)) != MFX_ERR_NONE) return status;
-            continue;
-        }
-        uint8_t* data = nullptr;
-        int size = 0;
-        int length = bs->DataLength > INT32_MAX ? INT32_MAX : static_cast<int>(bs->DataLength);
-        int consumed = av_parser_parse2(parser_.get(), parserCodec_.get(), &data, &size,
-                                        bs->Data + bs->DataOffset, length, pts, AV_NOPTS_VALUE, 0);
-        if (consumed < 0) return MFX_ERR_UNKNOWN;
-        bs->DataOffset += static_cast<mfxU32>(consumed);
-        bs->DataLength -= static_cast<mfxU32>(consumed);
-        if (size > 0) {
-            parserFlushed_ = false;
-            idleParses = 0;
-            if ((status = Send(data, size, parser_->pts)) != MFX_ERR_NONE) return status;
-        } else if (consumed == 0 && ++idleParses > 1) {
-            // A parser takes one call to restart after a flush; a second idle call means it
-            // cannot use these bytes at all.
-            return MFX_ERR_MORE_DATA;
-        }
+        if (status != MFX_ERR_NONE) return status;
     }
 }
 
@@ -380,8 +378,7 @@ mfxStatus Decoder::Reset(const mfxVideoParam& par) {
     // flush alone does not promise for all codecs.
     DropLoneField();
     codec_.reset();
-    parserCodec_.reset();
-    parser_.reset();
+    framer_.reset();
     mfxVideoParam previous = params_;
     params_ = kept;
     mfxU16 fields = kept.mfx.FrameInfo.PicStruct & (MFX_PICSTRUCT_FIELD_TFF | MFX_PICSTRUCT_FIELD_BFF);

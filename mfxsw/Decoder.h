@@ -1,7 +1,8 @@
 #pragma once
 // The DECODE component of a session on libavcodec: frames the application's byte stream into
-// pictures with libavcodec's parser, decodes them (with libavcodec's threads), and writes each
-// output picture into the work surface of the call that produces it.
+// pictures, decodes them (with libavcodec's threads), and writes each output picture into the
+// work surface of the call that produces it.
+#include "Framer.h"
 #include "LibavPtr.h"
 #include "SurfaceWriter.h"
 
@@ -33,9 +34,13 @@ private:
     mfxStatus OpenCodec();
     void PrepareForStream(const mfxBitstream& bs);
     // MFX_ERR_MORE_DATA while the packet lacks the headers the decoder must open with.
-    mfxStatus OpenWithStreamHeaders(const uint8_t* data, int size);
-    mfxStatus Send(const uint8_t* data, int size, int64_t pts);
-    mfxStatus FlushParser();
+    mfxStatus OpenWithStreamHeaders(const uint8_t* data, size_t size);
+    // Takes input from the application's buffer, sending each picture it completes.
+    mfxStatus Consume(mfxBitstream& bs);
+    // No more input: the picture the framer holds goes first, then libavcodec's drain.
+    mfxStatus EndStream();
+    mfxStatus SendHeld();
+    mfxStatus Send(const uint8_t* data, size_t size, int64_t pts);
     mfxStatus Deliver(mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus TakeField(mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus DeliverLoneField(mfxFrameSurface1** out);
@@ -47,15 +52,13 @@ private:
     int threads_;
     SurfaceWriter writer_;
     CodecContextPtr codec_;
-    CodecContextPtr parserCodec_;  // the parser keeps its own view of the stream, as ffmpeg's
-    ParserPtr parser_;
+    std::unique_ptr<Framer> framer_;
     PacketPtr packet_;
     FramePtr frame_;
     bool opened_ = false;    // libavcodec's decoder is open (VC-1 waits for its headers)
     bool streamStarted_ = false;  // the first data of the stream has been looked at
     bool draining_ = false;  // the end of the stream has been passed to libavcodec
     bool drained_ = false;   // libavcodec has given out its last picture
-    bool parserFlushed_ = false;
     // Interlaced motion JPEG codes each field as a picture of its own; two consecutive
     // pictures fill one surface, the first on the rows the field order gives it.
     bool fieldPairs_ = false;

@@ -57,6 +57,9 @@ mfxStatus HeaderReader::DecodeHeader(mfxBitstream& bs, mfxVideoParam& par) {
             StreamHeader header = search.header;
             if (mvc && search.hasMvc) header.profile = search.mvc.profile;
             FillVideoParam(par.mfx.CodecId, header, par);
+            if (auto* signal =
+                    FindExtBuffer<mfxExtVideoSignalInfo>(par, MFX_EXTBUFF_VIDEO_SIGNAL_INFO))
+                FillVideoSignal(header.signal, *signal);
             return MFX_ERR_NONE;
         }
         case HeaderSearch::Result::kNeedMore:
@@ -69,9 +72,18 @@ mfxStatus HeaderReader::DecodeHeader(mfxBitstream& bs, mfxVideoParam& par) {
     }
 }
 
+bool HeaderReader::DeliveredAs420(mfxU32 codecId, const StreamHeader& h) {
+    // 4:2:2 pictures of these codecs lose half their chroma rows on the way to NV12, as
+    // broadcast 4:2:2 MPEG-2 and most motion JPEG must to reach an NV12-only client at all.
+    return codecId == MFX_CODEC_JPEG ||
+           (codecId == MFX_CODEC_MPEG2 && h.chromaFormat == MFX_CHROMAFORMAT_YUV422 &&
+            h.bitDepth == 8);
+}
+
 void HeaderReader::FillVideoParam(mfxU32 codecId, const StreamHeader& h, mfxVideoParam& par) {
     mfxFrameInfo& fi = par.mfx.FrameInfo;
     bool jpeg = codecId == MFX_CODEC_JPEG;
+    bool converted = DeliveredAs420(codecId, h);
     uint32_t heightAlign = h.fieldCoding ? 32u : 16u;
     fi.Width = static_cast<mfxU16>((h.codedWidth + 15u) & ~15u);
     fi.Height = static_cast<mfxU16>((h.codedHeight + heightAlign - 1) & ~(heightAlign - 1));
@@ -86,9 +98,9 @@ void HeaderReader::FillVideoParam(mfxU32 codecId, const StreamHeader& h, mfxVide
     fi.PicStruct = h.fieldCoding ? MFX_PICSTRUCT_UNKNOWN : MFX_PICSTRUCT_PROGRESSIVE;
     fi.BitDepthLuma = fi.BitDepthChroma = h.bitDepth;
     fi.Shift = 0;
-    // JPEG pictures are converted to the output format; other codecs report what is coded,
+    // Converted pictures are described as delivered; other formats are reported as coded,
     // and Query/Init refuse what cannot be delivered as 8-bit 4:2:0.
-    mfxU16 chroma = jpeg ? mfxU16{MFX_CHROMAFORMAT_YUV420} : h.chromaFormat;
+    mfxU16 chroma = converted ? mfxU16{MFX_CHROMAFORMAT_YUV420} : h.chromaFormat;
     fi.ChromaFormat = chroma;
     bool deep = h.bitDepth > 8;
     switch (chroma) {
@@ -97,7 +109,7 @@ void HeaderReader::FillVideoParam(mfxU32 codecId, const StreamHeader& h, mfxVide
         case MFX_CHROMAFORMAT_YUV444: fi.FourCC = deep ? MFX_FOURCC_Y410 : MFX_FOURCC_AYUV; break;
         default: fi.FourCC = MFX_FOURCC_NV12; break;
     }
-    if (jpeg) fi.FourCC = MFX_FOURCC_NV12;
+    if (converted) fi.FourCC = MFX_FOURCC_NV12;
     par.mfx.CodecProfile = h.profile;
     par.mfx.CodecLevel = h.level;
     if (jpeg) {
@@ -106,6 +118,15 @@ void HeaderReader::FillVideoParam(mfxU32 codecId, const StreamHeader& h, mfxVide
         par.mfx.Rotation = MFX_ROTATION_0;
         par.mfx.InterleavedDec = MFX_SCANTYPE_UNKNOWN;
     }
+}
+
+void HeaderReader::FillVideoSignal(const VideoSignal& signal, mfxExtVideoSignalInfo& info) {
+    info.VideoFormat = signal.videoFormat;
+    info.VideoFullRange = signal.fullRange ? 1 : 0;
+    info.ColourDescriptionPresent = signal.colourDescription ? 1 : 0;
+    info.ColourPrimaries = signal.primaries;
+    info.TransferCharacteristics = signal.transfer;
+    info.MatrixCoefficients = signal.matrix;
 }
 
 mfxStatus HeaderReader::FillMvcSeqDesc(const HeaderSearch& search, mfxExtMVCSeqDesc& desc) {

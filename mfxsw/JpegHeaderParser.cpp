@@ -33,6 +33,9 @@ bool JpegHeaderParser::ReadFrameHeader(const uint8_t* p, size_t n, uint8_t marke
     h.profile = marker == 0xC0 ? MFX_PROFILE_JPEG_BASELINE : 0;
     h.level = 0;
     h.referenceFrames = 0;
+    // JFIF samples use the whole 0..255 range.
+    h.signal = VideoSignal{};
+    h.signal.fullRange = true;
     h.jpegColorFormat = components == 3 ? MFX_JPEG_COLORFORMAT_YCbCr : MFX_JPEG_COLORFORMAT_UNKNOWN;
     h.chromaFormat = kChromaJpegSampling;
     if (components == 1) {

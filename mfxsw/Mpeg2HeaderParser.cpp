@@ -19,6 +19,10 @@ constexpr uint32_t kFrameRates[9][2] = {{0, 0},       {24000, 1001}, {24, 1},
 // Display aspect ratios of aspect_ratio_information 2..4 (1 is square samples).
 constexpr uint32_t kDisplayAspect[5][2] = {{0, 0}, {1, 1}, {4, 3}, {16, 9}, {221, 100}};
 
+// profile_and_level_indication with its escape bit set names profiles outside the
+// hierarchy; of those, only the 4:2:2 profile's two levels are decoded here.
+constexpr uint32_t kEscape = 0x80, k422HighLevel = 0x82, k422MainLevel = 0x85;
+
 void Reduce(uint64_t& a, uint64_t& b) {
     uint64_t g = std::gcd(a, b);
     if (g > 1) {
@@ -51,6 +55,19 @@ bool Mpeg2HeaderParser::ReadSequenceHeader(const uint8_t* p, size_t n, StreamHea
     }
     h.referenceFrames = 2;
     return true;
+}
+
+void Mpeg2HeaderParser::ReadProfileAndLevel(uint32_t indication, StreamHeader& h) {
+    if (!(indication & kEscape)) {
+        h.profile = static_cast<uint16_t>(((indication >> 4) & 7) << 4);
+        h.level = static_cast<uint16_t>(indication & 0xF);
+        return;
+    }
+    // The SDK has no code for the 4:2:2 profile: it is left unstated, its level is given.
+    h.profile = 0;
+    h.level = indication == k422HighLevel   ? MFX_LEVEL_MPEG2_HIGH
+              : indication == k422MainLevel ? MFX_LEVEL_MPEG2_MAIN
+                                            : 0;
 }
 
 HeaderSearch Mpeg2HeaderParser::Search(const uint8_t* data, size_t size, bool endOfStream) {
@@ -100,8 +117,7 @@ HeaderSearch Mpeg2HeaderParser::Search(const uint8_t* data, size_t size, bool en
                 bits.U(1);
                 uint32_t rateExtN = bits.U(2);
                 uint32_t rateExtD = bits.U(5);
-                h.profile = static_cast<uint16_t>(((profileLevel >> 4) & 7) << 4);
-                h.level = static_cast<uint16_t>(profileLevel & 0xF);
+                ReadProfileAndLevel(profileLevel, h);
                 h.fieldCoding = !progressive;
                 h.chromaFormat = chroma == 2   ? MFX_CHROMAFORMAT_YUV422
                                  : chroma == 3 ? MFX_CHROMAFORMAT_YUV444
@@ -114,12 +130,20 @@ HeaderSearch Mpeg2HeaderParser::Search(const uint8_t* data, size_t size, bool en
                     h.frameRateD = static_cast<uint32_t>(d);
                 }
             } else if (id == 2) {  // sequence display extension
-                bits.U(3);
-                if (bits.Flag()) bits.U(24);
+                h.signal.videoFormat = static_cast<uint16_t>(bits.U(3));
+                h.signal.colourDescription = bits.Flag();
+                if (h.signal.colourDescription) {
+                    h.signal.primaries = static_cast<uint16_t>(bits.U(8));
+                    h.signal.transfer = static_cast<uint16_t>(bits.U(8));
+                    h.signal.matrix = static_cast<uint16_t>(bits.U(8));
+                }
                 displayW = bits.U(14);
                 bits.U(1);
                 displayH = bits.U(14);
-                if (bits.Overrun()) displayW = displayH = 0;
+                if (bits.Overrun()) {
+                    displayW = displayH = 0;
+                    h.signal = VideoSignal{};
+                }
             }
         } else if (code != kExtension) {
             break;  // GOP, picture, user data or sequence end: the header is complete

@@ -17,6 +17,7 @@ public:
 private:
     static bool ReadSequenceHeader(const uint8_t* p, size_t n, StreamHeader& h,
                                    uint32_t& aspectCode, uint32_t& rateCode);
+    static void ReadProfileAndLevel(uint32_t indication, StreamHeader& h);
 };
 
 }  // namespace mfxsw

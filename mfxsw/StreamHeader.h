@@ -10,6 +10,15 @@ namespace mfxsw {
 // and nothing that large is a real picture of the codecs decoded here.
 inline constexpr uint32_t kMaxPictureSide = 16384;
 
+// Colour description as H.264's VUI and MPEG-2's sequence display extension code it (the
+// values the SDK's video signal information carries). 5 and 2 mean "not stated".
+struct VideoSignal {
+    uint16_t videoFormat = 5;
+    bool fullRange = false;
+    bool colourDescription = false;
+    uint16_t primaries = 2, transfer = 2, matrix = 2;
+};
+
 struct StreamHeader {
     uint16_t codedWidth = 0;   // picture size as decoded, before cropping
     uint16_t codedHeight = 0;
@@ -25,6 +34,7 @@ struct StreamHeader {
     // then this is the most the level allows (the DPB size), else 0.
     uint16_t unstatedReorderDepth = 0;
     uint16_t jpegColorFormat = 0;             // MFX_JPEG_COLORFORMAT_*
+    VideoSignal signal;
 };
 
 struct MvcView {

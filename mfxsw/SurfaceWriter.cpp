@@ -73,7 +73,8 @@ mfxStatus SurfaceWriter::CheckWorkSurface(const mfxFrameSurface1& s,
     return MFX_ERR_NONE;
 }
 
-void SurfaceWriter::WritePlanes(const AVFrame& f, mfxU8* y, mfxU8* uv, size_t pitch) {
+void SurfaceWriter::WritePlanes(const AVFrame& f, mfxU8* y, mfxU8* uv, size_t pitch,
+                                bool interlaced) {
     const int width = f.width, height = f.height;
     for (int row = 0; row < height; ++row)
         std::memcpy(y + row * pitch, f.data[0] + static_cast<ptrdiff_t>(row) * f.linesize[0],
@@ -83,8 +84,14 @@ void SurfaceWriter::WritePlanes(const AVFrame& f, mfxU8* y, mfxU8* uv, size_t pi
     const uint8_t* v = f.data[2];
     const ptrdiff_t us = f.linesize[1], vs = f.linesize[2];
     if (Is422(f.format)) {
+        // An interlaced picture's chroma rows alternate between its fields, in 4:2:0 as in
+        // 4:2:2; each output row averages two rows of its own field, so that motion between
+        // the fields does not bleed into the colour of either.
+        const int step = interlaced ? 2 : 1;
         for (int row = 0; row < chromaRows; ++row) {
-            int r0 = 2 * row, r1 = r0 + 1 < height ? r0 + 1 : r0;
+            int r0 = interlaced ? 4 * (row >> 1) + (row & 1) : 2 * row;
+            if (r0 >= height) r0 = height - 1;
+            int r1 = r0 + step < height ? r0 + step : r0;
             InterleaveAverageRow(u + r0 * us, u + r1 * us, v + r0 * vs, v + r1 * vs,
                                  uv + row * pitch, chromaWidth);
         }
@@ -97,12 +104,12 @@ void SurfaceWriter::WritePlanes(const AVFrame& f, mfxU8* y, mfxU8* uv, size_t pi
 void SurfaceWriter::WriteRows(const AVFrame& frame, const mfxFrameData& data, Rows rows) {
     size_t pitch = PitchOf(data);
     if (rows == Rows::kFrame) {
-        WritePlanes(frame, data.Y, data.UV, pitch);
+        WritePlanes(frame, data.Y, data.UV, pitch, frame.interlaced_frame != 0);
         return;
     }
     // A field is every other row of the frame, in luma and in NV12 chroma alike.
     size_t first = rows == Rows::kTopField ? 0 : pitch;
-    WritePlanes(frame, data.Y + first, data.UV + first, 2 * pitch);
+    WritePlanes(frame, data.Y + first, data.UV + first, 2 * pitch, false);
 }
 
 mfxStatus SurfaceWriter::Write(const AVFrame& frame, mfxFrameSurface1& s, Rows rows) const {

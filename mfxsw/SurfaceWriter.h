@@ -1,7 +1,7 @@
 #pragma once
 // Writes a decoded picture into an application surface as NV12, in one pass: luma rows are
-// copied, chroma rows are interleaved (and, for 4:2:2 JPEG pictures, averaged in pairs of
-// rows) straight from libavcodec's planes into the surface.
+// copied, chroma rows are interleaved (and, for 4:2:2 pictures, averaged in pairs of rows of
+// the same field) straight from libavcodec's planes into the surface.
 #include "LibavPtr.h"
 
 #include <mfxvideo.h>
@@ -27,7 +27,8 @@ public:
     mfxStatus Write(const AVFrame& frame, mfxFrameSurface1& surface, Rows rows = Rows::kFrame) const;
 
 private:
-    static void WritePlanes(const AVFrame& frame, mfxU8* y, mfxU8* uv, size_t pitch);
+    static void WritePlanes(const AVFrame& frame, mfxU8* y, mfxU8* uv, size_t pitch,
+                            bool interlaced);
     static void WriteRows(const AVFrame& frame, const mfxFrameData& data, Rows rows);
 
     const mfxFrameAllocator* allocator_;

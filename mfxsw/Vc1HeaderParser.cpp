@@ -35,6 +35,7 @@ bool Vc1HeaderParser::ReadSequenceHeader(const uint8_t* p, size_t n, StreamHeade
     bits.U(4);  // TFCNTRFLAG, FINTERPFLAG, RESERVED, PSF
     h.aspectW = h.aspectH = 0;
     h.frameRateN = h.frameRateD = 0;
+    h.signal = VideoSignal{};
     if (bits.Flag()) {  // DISPLAY_EXT
         bits.U(14);
         bits.U(14);
@@ -63,6 +64,12 @@ bool Vc1HeaderParser::ReadSequenceHeader(const uint8_t* p, size_t n, StreamHeade
                 h.frameRateN = bits.U(16) + 1;
                 h.frameRateD = 32;
             }
+        }
+        h.signal.colourDescription = bits.Flag();  // COLOR_FORMAT_FLAG
+        if (h.signal.colourDescription) {
+            h.signal.primaries = static_cast<uint16_t>(bits.U(8));
+            h.signal.transfer = static_cast<uint16_t>(bits.U(8));
+            h.signal.matrix = static_cast<uint16_t>(bits.U(8));
         }
     }
     if (bits.Overrun()) return false;

@@ -26,12 +26,6 @@ struct OracleCase {
 
 std::string PathOf(const OracleCase& c) { return c.sample ? Sample(c.name) : Fixture(c.name); }
 
-// JPEG pictures are full-range YCbCr, delivered as coded. ffmpeg's "-pix_fmt yuv420p" would
-// also squeeze them into video range, so the planar layout without conversion is its yuvj420p.
-const char* ReferenceFormat(mfxU32 codec) {
-    return codec == MFX_CODEC_JPEG ? "yuvj420p" : "yuv420p";
-}
-
 void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeOracleTest : public ::testing::TestWithParam<OracleCase> {};
@@ -126,21 +120,44 @@ double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
     return 10 * std::log10(255.0 * 255.0 * double(n) / sum);
 }
 
-// 4:2:2 JPEG pictures become 4:2:0 by averaging chroma rows in pairs; luma is untouched.
-TEST(DecodeJpeg422Test, LumaEqualsFfmpegAndChromaIsClose) {
-    std::string path = Fixture("jpeg_422.mjpeg");
+struct Case422 {
+    const char* name;
+    mfxU32 codec;
+    bool interlaced;
+    double minimumPsnr;  // of the chroma, against ffmpeg's conversion of the same kind
+};
+
+void PrintTo(const Case422& c, std::ostream* os) { *os << c.name; }
+
+class Decode422Test : public ::testing::TestWithParam<Case422> {};
+
+// 4:2:2 pictures become NV12 by averaging chroma rows in pairs, of the same field in an
+// interlaced picture; luma is untouched. The chroma is compared with ffmpeg's own conversion
+// (swscale's, field by field for interlaced pictures), which filters differently.
+TEST_P(Decode422Test, LumaEqualsFfmpegAndChromaIsClose) {
+    const Case422& c = GetParam();
+    std::string path = Fixture(c.name);
     SdkDecodeLoop::Options options;
-    options.codec = MFX_CODEC_JPEG;
+    options.codec = c.codec;
     options.keepPlanes = true;
     DecodeRun run = SdkDecodeLoop::Run(path, options);
     ASSERT_EQ(run.status, MFX_ERR_NONE) << "failed at " << run.failedAt;
-    EXPECT_EQ(run.header.mfx.JPEGChromaFormat, MFX_CHROMAFORMAT_YUV422H);
-    std::vector<uint8_t> reference = FfmpegReference::RawVideo(path, "yuvj420p");
+    // Described as what the surfaces receive.
+    for (const mfxFrameInfo* info : {&run.header.mfx.FrameInfo, &run.request.Info}) {
+        EXPECT_EQ(info->FourCC, static_cast<mfxU32>(MFX_FOURCC_NV12));
+        EXPECT_EQ(info->ChromaFormat, MFX_CHROMAFORMAT_YUV420);
+    }
+    if (c.codec == MFX_CODEC_JPEG) {
+        EXPECT_EQ(run.header.mfx.JPEGChromaFormat, MFX_CHROMAFORMAT_YUV422H);
+    }
+    const char* format = ReferenceFormat(c.codec);
+    std::vector<uint8_t> reference = FilteredRawVideo(path, format, c.interlaced ? "scale=interl=1" : "null");
     ASSERT_FALSE(run.pictures.empty());
-    size_t frameSize = run.pictures[0].planes.size();
+    const size_t frameSize = run.pictures[0].planes.size();
     ASSERT_EQ(reference.size(), frameSize * run.pictures.size());
     const mfxFrameInfo& info = run.pictures[0].info;
-    size_t luma = size_t(info.CropW) * info.CropH;
+    EXPECT_EQ((info.PicStruct & MFX_PICSTRUCT_FIELD_TFF) != 0, c.interlaced);
+    const size_t luma = size_t(info.CropW) * info.CropH;
     double worst = INFINITY;
     for (size_t i = 0; i < run.pictures.size(); ++i) {
         const uint8_t* ours = run.pictures[i].planes.data();
@@ -148,11 +165,35 @@ TEST(DecodeJpeg422Test, LumaEqualsFfmpegAndChromaIsClose) {
         EXPECT_EQ(0, std::memcmp(ours, theirs, luma)) << "luma of picture " << i;
         worst = std::min(worst, Psnr(ours + luma, theirs + luma, frameSize - luma));
     }
-    std::printf("JPEG 4:2:2 -> 4:2:0 chroma PSNR against ffmpeg (yuvj420p), worst picture: %.2f dB\n",
-                worst);
+    std::printf("%s: 4:2:2 -> 4:2:0 chroma PSNR against ffmpeg (%s%s), worst picture: %.2f dB\n",
+                c.name, format, c.interlaced ? ", field by field" : "", worst);
     RecordProperty("chroma_psnr_db", std::to_string(worst));
-    EXPECT_GT(worst, 40.0);
+    EXPECT_GT(worst, c.minimumPsnr);
+    if (c.interlaced) {
+        // Averaging rows of different fields would bring the colour of one field into the
+        // other: ffmpeg's frame-wise conversion, which does that, must be further away.
+        std::vector<uint8_t> mixed = FilteredRawVideo(path, format, "null");
+        ASSERT_EQ(mixed.size(), reference.size());
+        double fieldWise = 0, frameWise = 0;
+        for (size_t i = 0; i < run.pictures.size(); ++i) {
+            const uint8_t* ours = run.pictures[i].planes.data() + luma;
+            fieldWise += Psnr(ours, reference.data() + i * frameSize + luma, frameSize - luma);
+            frameWise += Psnr(ours, mixed.data() + i * frameSize + luma, frameSize - luma);
+        }
+        EXPECT_GT(fieldWise, frameWise);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, Decode422Test,
+                         ::testing::Values(Case422{"jpeg_422.mjpeg", MFX_CODEC_JPEG, false, 40.0},
+                                           Case422{"mpeg2_422.m2v", MFX_CODEC_MPEG2, false, 40.0},
+                                           Case422{"mpeg2_422_1080i.m2v", MFX_CODEC_MPEG2, true, 38.0}),
+                         [](const ::testing::TestParamInfo<Case422>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace mfxsw_test

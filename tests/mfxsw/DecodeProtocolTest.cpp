@@ -1,6 +1,7 @@
 // The decoding protocol the plug-in's loop relies on: statuses, surface locking, draining,
 // resets, surface counts, and the formats the runtime refuses instead of decoding wrongly.
 #include "tests/support/FfmpegReference.h"
+#include "OpenDecoder.h"
 #include "SdkDecodeLoop.h"
 #include "SdkSession.h"
 #include "TestMedia.h"
@@ -18,69 +19,6 @@ namespace mfxsw_test {
 using qivo_test::FfmpegReference;
 using qivo_test::Md5Hex;
 namespace {
-
-// A decoder set up on a whole file in memory, with system-memory surfaces.
-class OpenDecoder {
-public:
-    // `adjust` changes the parameters, as an application may, before surfaces are made for them.
-    OpenDecoder(const std::string& path, mfxU32 codec, mfxU16 surfaces = 4,
-                const std::function<void(mfxVideoParam&)>& adjust = {}) {
-        std::ifstream file(path, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(file), {});
-        bs.Data = bytes_.data();
-        bs.DataLength = bs.MaxLength = static_cast<mfxU32>(bytes_.size());
-        par.mfx.CodecId = codec;
-        headerStatus = MFXVideoDECODE_DecodeHeader(session, &bs, &par);
-        par.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
-        par.AsyncDepth = surfaces;
-        if (adjust) adjust(par);
-        size_t pitch = (par.mfx.FrameInfo.Width + 31u) & ~31u;
-        size_t rows = (par.mfx.FrameInfo.Height + 31u) & ~31u;
-        memory_.resize(surfaces);
-        this->surfaces.resize(surfaces);
-        for (mfxU16 i = 0; i < surfaces; ++i) {
-            memory_[i].resize(pitch * rows * 3 / 2);
-            mfxFrameSurface1& s = this->surfaces[i];
-            s.Info = par.mfx.FrameInfo;
-            s.Data.Y = memory_[i].data();
-            s.Data.UV = s.Data.Y + pitch * rows;
-            s.Data.V = s.Data.UV + 1;
-            s.Data.PitchLow = static_cast<mfxU16>(pitch);
-        }
-    }
-
-    mfxStatus Init() { return MFXVideoDECODE_Init(session, &par); }
-
-    // Decodes until the next picture (not synchronised) or a status other than MORE_DATA.
-    mfxStatus Next(mfxFrameSurface1** out, mfxSyncPoint* sync, bool drain = false) {
-        for (;;) {
-            mfxFrameSurface1* work = nullptr;
-            for (auto& s : surfaces)
-                if (!s.Data.Locked) {
-                    work = &s;
-                    break;
-                }
-            if (!work) return MFX_ERR_NOT_ENOUGH_BUFFER;
-            mfxStatus status =
-                MFXVideoDECODE_DecodeFrameAsync(session, drain ? nullptr : &bs, work, out, sync);
-            if (status == MFX_ERR_MORE_DATA && !drain) {
-                drain = true;
-                continue;
-            }
-            return status;
-        }
-    }
-
-    SdkSession session;  // first in, last out: closing it unlocks surfaces
-    std::vector<mfxFrameSurface1> surfaces;
-    mfxBitstream bs{};
-    mfxVideoParam par{};
-    mfxStatus headerStatus;
-
-private:
-    std::vector<uint8_t> bytes_;
-    std::vector<std::vector<uint8_t>> memory_;
-};
 
 TEST(DecodeProtocolTest, OutputSurfacesStayLockedUntilTheirSyncPointCompletes) {
     SdkDecodeLoop::Options options;
@@ -209,12 +147,15 @@ TEST(DecodeProtocolTest, ResetReleasesHeldSurfacesAndRestartsTheStream) {
 // is marked complete, so every call returns that frame without waiting for more data.
 TEST(DecodeProtocolTest, CompleteBuffersOfFieldPairsGiveOneFrameEach) {
     std::string path = Fixture("jpeg_fields.mjpeg");
-    OpenDecoder decoder(path, MFX_CODEC_JPEG, 2, [](mfxVideoParam& par) {
+    OpenDecoder::Options options;
+    options.surfaces = 2;
+    options.adjust = [](mfxVideoParam& par) {
         mfxFrameInfo& fi = par.mfx.FrameInfo;
         fi.PicStruct = MFX_PICSTRUCT_FIELD_TFF;
         fi.CropH = static_cast<mfxU16>(fi.CropH * 2);
         fi.Height = static_cast<mfxU16>((fi.CropH + 15) & ~15);
-    });
+    };
+    OpenDecoder decoder(path, MFX_CODEC_JPEG, options);
     ASSERT_EQ(decoder.headerStatus, MFX_ERR_NONE);
     std::vector<uint8_t> stream(decoder.bs.Data, decoder.bs.Data + decoder.bs.DataLength);
     std::vector<size_t> starts;
@@ -268,8 +209,7 @@ TEST_P(RefusedFormatTest, IsDescribedThenRefusedAtQueryAndInit) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RefusedFormatTest,
                          ::testing::Values(RefusedCase{"avc_422.264", MFX_CODEC_AVC},
-                                           RefusedCase{"avc_10bit.264", MFX_CODEC_AVC},
-                                           RefusedCase{"mpeg2_422.m2v", MFX_CODEC_MPEG2}));
+                                           RefusedCase{"avc_10bit.264", MFX_CODEC_AVC}));
 
 TEST(DecodeInitTest, RefusesWhatItCannotServe) {
     OpenDecoder jpeg(Fixture("jpeg_420.mjpeg"), MFX_CODEC_JPEG);

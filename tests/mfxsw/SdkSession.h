@@ -9,10 +9,22 @@ namespace mfxsw_test {
 
 class SdkSession {
 public:
-    explicit SdkSession(mfxIMPL impl = MFX_IMPL_AUTO_ANY) {
-        mfxVersion version{};
-        version.Major = 1;
-        status_ = MFXInit(impl, &version, &session_);
+    // `threads` 0 leaves libavcodec's thread count to the runtime; 1 makes the delay between
+    // a picture going in and coming out depend on the stream alone.
+    explicit SdkSession(mfxIMPL impl = MFX_IMPL_AUTO_ANY, mfxU16 threads = 0) {
+        mfxInitParam init{};
+        init.Implementation = impl;
+        init.Version.Major = 1;
+        mfxExtThreadsParam threadParam{};
+        threadParam.Header.BufferId = MFX_EXTBUFF_THREADS_PARAM;
+        threadParam.Header.BufferSz = sizeof threadParam;
+        threadParam.NumThread = threads;
+        mfxExtBuffer* ext[] = {&threadParam.Header};
+        if (threads) {
+            init.ExtParam = ext;
+            init.NumExtParam = 1;
+        }
+        status_ = MFXInitEx(init, &session_);
     }
     ~SdkSession() {
         if (session_) MFXClose(session_);
