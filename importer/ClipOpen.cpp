@@ -19,6 +19,7 @@
 #include "importer/ReadDescriptor.h"
 #include "audio/CLPCMSource.h"
 #include "input/CTSDemuxFeeder.h"
+#include "platform/Diagnostics.h"
 #include "platform/Utf.h"
 #include "source/CountRawFrames.h"
 
@@ -50,7 +51,13 @@ void LogLine(const ClipRecord& record, const std::string& line) {
 }
 
 // A refusal, in the shape of the decoding side's error lines, so that one reader finds them all.
-void LogError(const ClipRecord& record, const std::string& text) { LogLine(record, "\nERROR: " + text + "\n"); }
+// A clip without a log says it on the diagnostics channel instead: a refusal is never silent.
+void LogError(const ClipRecord& record, const std::string& text) {
+    if (record.logFile)
+        LogLine(record, "\nERROR: " + text + "\n");
+    else
+        platform::DebugOutput("QIVO: " + text + "\n");
+}
 
 void OpenLogFile(ClipRecord& record) {
     const std::string path = Utf8(record.logPath);
@@ -91,7 +98,12 @@ void CountTransportStreamFrames(ClipRecord& record) {
     }
     CTSDemuxFeeder feeder;
     feeder.SetTsStream(settings.inputFiles.front(), streamType);
-    if (!feeder.Start()) return;
+    if (!feeder.Start()) {
+        const int error = errno;
+        LogError(record, "Cannot read " + settings.inputFiles.front() + " to count its pictures: " +
+                             std::strerror(error) + ".");
+        return;
+    }
     constexpr std::uint32_t kPassBlock = 1048576;
     while (feeder.Read(nullptr, kPassBlock, nullptr)) {
     }
@@ -258,25 +270,38 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
     ClipRecord* record = lock.Record();
     if (!record) return host::kResultCannotOpen;
 
+    int descriptorStatus = 0;
     if (firstOpen) {
         AcquireSuites(stdParms, *record);
         CopyHostPath(open->path, record->descriptorPath);
-        ReadDescriptor(*record);
+        descriptorStatus = ReadDescriptor(*record);
+        // Before the media file, so that a missing one is explained in the clip's log.
+        OpenLogFile(*record);
     }
     if (!record->frameSource) return host::kResultCannotOpen;
 
-    platform::FileHandle video = OpenForReading(Utf8(record->videoPath));
-    if (!video) return host::kResultCannotOpen;
+    const std::string videoPath = Utf8(record->videoPath);
+    if (videoPath.empty()) {
+        LogError(*record, descriptorStatus == kNameTooLong
+                              ? "A file name in " + Utf8(record->descriptorPath) +
+                                    " is longer than the host's 259 characters."
+                              : "The descriptor " + Utf8(record->descriptorPath) +
+                                    " names no video file (\"filename\" in section \"Video\").");
+        return host::kResultCannotOpen;
+    }
+    platform::FileHandle video = OpenForReading(videoPath);
+    if (!video) {
+        const int error = errno;
+        LogError(*record, "Cannot open video file " + videoPath + ": " + std::strerror(error) + ".");
+        return host::kResultCannotOpen;
+    }
     const int fd = video.release();
     if (file) *file = fd;
     open->fileRef = fd;
     CopyHostPath(open->path, record->descriptorPath);
     open->fileType = kQivoFileType;
 
-    if (firstOpen) {
-        OpenLogFile(*record);
-        CountTransportStreamFrames(*record);
-    }
+    if (firstOpen) CountTransportStreamFrames(*record);
 
     record->videoPresent = 0;
     const bool videoReady = record->frameSource->settings.codec != 0 ? SetUpCompressedVideo(*record)

@@ -225,6 +225,7 @@ int ReadDescriptor(ClipRecord& record) {
     if (!namesFit) {
         record.videoPath[0] = 0;
         settings.inputFiles.clear();
+        return kNameTooLong;
     }
     return 0;
 }

@@ -13,7 +13,8 @@ namespace qivo {
 // defaults; needs record.frameSource, and record.timeSuite for the frame rate. A named file
 // whose resolved path does not fit the host's 260-unit buffers is not cut to another name:
 // the descriptor is refused by leaving videoPath empty, so that no open of the clip succeeds.
-// Returns 0.
+// Returns 0, or kNameTooLong when that happened.
+inline constexpr int kNameTooLong = 1;
 int ReadDescriptor(ClipRecord& record);
 
 // Resolves a file name against the descriptor's path: empty stays empty, a name with a slash or

@@ -225,6 +225,37 @@ TEST_F(ClipOpenTest, RefusedOpensKeepTheRecordForTheClose) {
     }
 }
 
+TEST_F(ClipOpenTest, EveryRefusalIsExplainedInTheClipsLog) {
+    qivo_test::WriteRawClip(dir_.File("clip.yuv"), 64, 48, 2);
+    const struct {
+        const char* video;  // the section's keys besides the log
+        std::string line;   // the clip's log holds this line
+    } cases[] = {
+        {"filename=missing.yuv\nwidth=64\nheight=48\nframe_rate=25\n",
+         "\nERROR: Cannot open video file " + dir_.File("missing.yuv") + ": No such file or directory.\n"},
+        {"width=64\nheight=48\nframe_rate=25\n",
+         "\nERROR: The descriptor " + dir_.File("clip.qivo") + " names no video file (\"filename\" in section \"Video\").\n"},
+        {"filename=clip.yuv\nframe_rate=25\n",
+         "\nERROR: An uncompressed clip needs an even \"width\" and \"height\" of at most 16384 in section \"Video\".\n"},
+        {"filename=clip.yuv\nwidth=64\nheight=48\n",
+         "\nERROR: An uncompressed clip needs a \"frame_rate\" in section \"Video\".\n"},
+        {"filename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n[Audio]\nfilename=a.pcm\n",
+         "\nERROR: Raw audio needs \"sample_rate\", \"num_channels\" and \"bit_depth\" (1 to 32) in section \"Audio\".\n"},
+        {"filename=clip.yuv\ncodec=h264\nnum_frames=2\n",
+         "\nERROR: expect more data at input (-10),\tsrc\\pipeline_decode (123)\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Descriptor(std::string("[Video]\nlog_file=clip.log\n") + c.video);
+        auto driver = Driver();
+        host::ClipState clip;
+        EXPECT_EQ(driver.Open(path, clip), host::kResultCannotOpen) << c.video;
+        EXPECT_EQ(driver.Close(clip), 0);
+        const std::string log = qivo_test::ReadFile(dir_.File("clip.log"));
+        EXPECT_NE(log.find(c.line), std::string::npos) << "missing: " << c.line << "\nin:\n" << log;
+        ExpectHostClean();
+    }
+}
+
 TEST_F(ClipOpenTest, AHostWithoutSuitesGetsNoFrameRate) {
     qivo_test::WriteRawClip(dir_.File("clip.yuv"), 64, 48, 2);
     const std::string path = Descriptor("[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n");

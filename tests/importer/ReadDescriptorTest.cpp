@@ -37,6 +37,7 @@ public:
     std::string Path(const char16_t (&field)[qivo::kPathCapacity]) const {
         return platform::FromHostText(field, qivo::kPathCapacity);
     }
+    int Status() const { return status_; }
     ~Clip() { std::destroy_at(record_); }
 
 private:
@@ -46,7 +47,7 @@ private:
         record_->timeSuite = &timeSuite_;
         record_->frameSource = std::make_unique<qivo::FrameSource>();
         platform::ToHostText(descriptorPath, record_->descriptorPath, qivo::kPathCapacity);
-        EXPECT_EQ(ReadDescriptor(*record_), 0);
+        status_ = ReadDescriptor(*record_);
     }
     static std::int32_t TicksPerSecond(std::int64_t* ticks) {
         *ticks = kT;
@@ -55,6 +56,7 @@ private:
 
     alignas(ClipRecord) unsigned char storage_[ClipRecord::kHandleSize] = {};
     ClipRecord* record_ = nullptr;
+    int status_ = -1;
     host::TimeSuite timeSuite_{};
 };
 
@@ -325,12 +327,14 @@ TEST_F(ReadDescriptorTest, ANameThatDoesNotFitIsRefusedNotCut) {
     ASSERT_LT(descriptor.size(), 260u);
 
     Clip clip(descriptor, "[Video]\nfilename=" + std::string(40, 'v') + ".264\nlog_file=short.log\n");
+    EXPECT_EQ(clip.Status(), qivo::kNameTooLong);
     EXPECT_EQ(clip.Path(clip->videoPath), "");
     EXPECT_TRUE(clip.Settings().inputFiles.empty());
     EXPECT_EQ(clip.Path(clip->logPath), folder + "/short.log");
 
     // The same name in a short folder is used.
     Clip shortClip(Descriptor(), "[Video]\nfilename=" + std::string(40, 'v') + ".264\n");
+    EXPECT_EQ(shortClip.Status(), 0);
     EXPECT_EQ(shortClip.Path(shortClip->videoPath), dir_.File(std::string(40, 'v') + ".264"));
 }
 
