@@ -94,6 +94,53 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct SignalCase {
+    const char* name;
+    mfxU32 codec;
+    mfxU16 fullRange, description, primaries, transfer, matrix;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class VideoSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+// The colour description clients label their pictures by (ffmpeg takes the range from it).
+TEST_P(VideoSignalTest, DecodeHeaderReportsTheStreamsColour) {
+    const SignalCase& c = GetParam();
+    std::vector<uint8_t> bytes = ReadFile(Fixture(c.name));
+    SdkSession session;
+    ASSERT_EQ(session.InitStatus(), MFX_ERR_NONE);
+    mfxExtVideoSignalInfo signal{};
+    signal.Header.BufferId = MFX_EXTBUFF_VIDEO_SIGNAL_INFO;
+    signal.Header.BufferSz = sizeof signal;
+    mfxExtBuffer* ext[] = {&signal.Header};
+    mfxVideoParam par{};
+    par.mfx.CodecId = c.codec;
+    par.ExtParam = ext;
+    par.NumExtParam = 1;
+    mfxBitstream bs = Over(bytes);
+    ASSERT_EQ(MFXVideoDECODE_DecodeHeader(session, &bs, &par), MFX_ERR_NONE);
+    EXPECT_EQ(signal.VideoFullRange, c.fullRange);
+    EXPECT_EQ(signal.ColourDescriptionPresent, c.description);
+    EXPECT_EQ(signal.ColourPrimaries, c.primaries);
+    EXPECT_EQ(signal.TransferCharacteristics, c.transfer);
+    EXPECT_EQ(signal.MatrixCoefficients, c.matrix);
+}
+
+// 1 is BT.709 in the tables these streams code, 2 "unspecified".
+INSTANTIATE_TEST_SUITE_P(
+    Streams, VideoSignalTest,
+    ::testing::Values(SignalCase{"avc_progressive.264", MFX_CODEC_AVC, 0, 0, 2, 2, 2},
+                      SignalCase{"avc_colour.264", MFX_CODEC_AVC, 1, 1, 1, 1, 1},
+                      SignalCase{"mpeg2_colour.m2v", MFX_CODEC_MPEG2, 0, 1, 1, 1, 1},
+                      SignalCase{"jpeg_420.mjpeg", MFX_CODEC_JPEG, 1, 0, 2, 2, 2}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
 // Bytes before the header are skipped, the header itself stays for decoding; a header cut by
 // the end of the buffer asks for more data without losing its start.
 TEST(DecodeHeaderPositionTest, SkipsToTheHeaderAndKeepsIt) {

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClientCase{"avc_mbaff.264", MFX_CODEC_AVC, false},
                       ClientCase{"avc_cropped.264", MFX_CODEC_AVC, false},
                       ClientCase{"avc_lowdelay.264", MFX_CODEC_AVC, false},
+                      // Full range: both sides squeeze it into video range alike.
+                      ClientCase{"avc_colour.264", MFX_CODEC_AVC, false},
                       ClientCase{"HCAFF1_HHI.264", MFX_CODEC_AVC, true},
                       // The base view: neither decoder shows the second.
                       ClientCase{"MVCDS-4.264", MFX_CODEC_AVC, true},

@@ -2,9 +2,9 @@
 # Writes the small clips the runtime's tests decode into the folder given as $1: H.264
 # progressive, MBAFF, and a size whose crop differs from the coded size; MPEG-2 progressive,
 # interlaced, and 4:2:2 (small, and as broadcast 1080i); motion JPEG in 4:2:0 and 4:2:2;
-# low-delay streams that give out each picture as soon as it is decoded; plus streams the
-# runtime must refuse (H.264 4:2:2 and 10-bit). Existing files are kept; concurrent callers
-# wait for each other.
+# streams that state their colour; low-delay streams that give out each picture as soon as
+# it is decoded; plus streams the runtime must refuse (H.264 4:2:2 and 10-bit). Existing
+# files are kept; concurrent callers wait for each other.
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_DIR}
 mkdir -p "$out"
@@ -35,6 +35,12 @@ make mpeg2_interlaced.m2v 320x240 30 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -pix_fmt
 make mpeg2_422.m2v 160x120 5 -c:v mpeg2video -pix_fmt yuv422p -f mpeg2video
 make mpeg2_422_1080i.m2v 1920x1080 8 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -pix_fmt yuv422p \
   -flags +ildct+ilme -top 1 -f mpeg2video
+# Colour stated in the stream: full-range BT.709 in the H.264 VUI, BT.709 in MPEG-2's
+# sequence display extension.
+make avc_colour.264 160x120 3 "${x264[@]}" -pix_fmt yuvj420p \
+  -x264-params fullrange=on:colorprim=bt709:transfer=bt709:colormatrix=bt709
+make mpeg2_colour.m2v 160x120 3 -c:v mpeg2video -pix_fmt yuv420p -color_primaries bt709 \
+  -color_trc bt709 -colorspace bt709 -f mpeg2video
 # Without B-frames nothing waits for reordering: one picture in, one picture out.
 make avc_lowdelay.264 160x120 6 -c:v libx264 -preset veryfast -g 12 -bf 0 -pix_fmt yuv420p -f h264
 make mpeg2_lowdelay.m2v 160x120 6 -c:v mpeg2video -g 12 -bf 0 -flags +low_delay -q:v 4 -pix_fmt yuv420p \
