@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileHandle.h"
+#include "platform/Utf.h"
 
 namespace qivo {
 
@@ -28,8 +29,8 @@ struct AudioFormat {
 
 class CAudioSource {
 public:
-    // Longest path kept, in UTF-16 units (the host's path buffers hold 260 with the terminator).
-    static constexpr std::size_t kMaxPathLength = 259;
+    // Longest path kept, in UTF-16 units: what the host's path buffers hold.
+    static constexpr std::size_t kMaxPathLength = platform::kHostTextCapacity - 1;
     // Largest window one Read may ask for. Hosts ask for blocks of a few thousand sample frames;
     // a request beyond this comes from a damaged format or count and is refused before anything
     // is allocated.

@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "input/CSmplBitstreamReader.h"
+#include "input/StreamTypes.h"
 
 namespace qivo {
 namespace {
@@ -30,8 +30,8 @@ void CLPCMSource::ApplyFormatWord(std::uint16_t word, AudioFormat& format) {
 int CLPCMSource::Open(const std::string& path, std::uint32_t sampleRate, std::uint32_t channelCount,
                       std::uint32_t bitDepth, bool) {
     const int result = CAudioSource::Open(path, sampleRate, channelCount, bitDepth, true);
-    feeder_->SetTsStream(path_.empty() ? nullptr : path_.c_str(), kStreamType);
-    feeder_->SetBlockSize(CSmplBitstreamReader::kBlockSize);
+    feeder_->SetTsStream(path_.empty() ? nullptr : path_.c_str(), kStreamTypeLpcm);
+    feeder_->SetBlockSize(CDataFeeder::kBlockSize);
     return result;
 }
 

@@ -17,7 +17,6 @@ namespace qivo {
 class CLPCMSource : public CAudioSource {
 public:
     // Transport stream type of HDMV LPCM audio.
-    static constexpr std::uint8_t kStreamType = 0x80;
 
     CLPCMSource();
     ~CLPCMSource() override;

@@ -19,6 +19,7 @@
 #include "importer/ReadDescriptor.h"
 #include "audio/CLPCMSource.h"
 #include "input/CTSDemuxFeeder.h"
+#include "input/StreamTypes.h"
 #include "platform/Diagnostics.h"
 #include "platform/Utf.h"
 #include "source/CountRawFrames.h"
@@ -73,16 +74,6 @@ void StoreFrameCount(ClipRecord& record, std::int32_t frames) {
         const int error = errno;
         LogLine(record, "Cannot store num_frames in " + Utf8(record.descriptorPath) + ": " +
                             std::strerror(error) + "\n");
-    }
-}
-
-// Transport-stream type of a codec's video, or 0 when a transport stream cannot carry it.
-std::uint8_t StreamTypeOf(std::uint32_t codec) {
-    switch (codec) {
-        case MFX_CODEC_MPEG2: return 2;
-        case MFX_CODEC_AVC: return 27;
-        case MFX_CODEC_VC1: return 234;
-        default: return 0;
     }
 }
 
@@ -284,7 +275,7 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
     if (videoPath.empty()) {
         LogError(*record, descriptorStatus == kNameTooLong
                               ? "A file name in " + Utf8(record->descriptorPath) +
-                                    " is longer than the host's 259 characters."
+                                    " is longer than the host's " + std::to_string(kPathCapacity - 1) + " characters."
                               : "The descriptor " + Utf8(record->descriptorPath) +
                                     " names no video file (\"filename\" in section \"Video\").");
         return host::kResultCannotOpen;

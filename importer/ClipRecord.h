@@ -9,12 +9,12 @@
 
 #include "audio/CAudioSource.h"
 #include "host/HostSdk.h"
+#include "platform/Utf.h"
 #include "source/FrameSource.h"
 
 namespace qivo {
 
-// Host text buffers hold 260 UTF-16 units with the terminator.
-inline constexpr std::size_t kPathCapacity = 260;
+inline constexpr std::size_t kPathCapacity = platform::kHostTextCapacity;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

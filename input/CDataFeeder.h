@@ -10,6 +10,9 @@ namespace qivo {
 
 class CDataFeeder {
 public:
+    // The block the readers of media files load at a time.
+    static constexpr std::uint32_t kBlockSize = 65536;
+
     CDataFeeder() = default;
     CDataFeeder(const CDataFeeder&) = delete;
     CDataFeeder& operator=(const CDataFeeder&) = delete;

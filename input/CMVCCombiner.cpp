@@ -33,10 +33,10 @@ void CMVCCombiner::SetTsFiles(const char* base, const char* dependent) {
     transportStream_ = true;
     if (!base) return;
     fileNames_.emplace_back(base);
-    streamTypes_.push_back(kBaseViewStreamType);
+    streamTypes_.push_back(kStreamTypeAvc);
     if (dependent) {
         fileNames_.emplace_back(dependent);
-        streamTypes_.push_back(kDependentViewStreamType);
+        streamTypes_.push_back(kStreamTypeMvcDependentView);
     }
 }
 

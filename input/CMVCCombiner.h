@@ -10,14 +10,12 @@
 
 #include "input/CDataFeeder.h"
 #include "input/MvcView.h"
+#include "input/StreamTypes.h"
 
 namespace qivo {
 
 class CMVCCombiner : public CDataFeeder {
 public:
-    static constexpr std::uint8_t kBaseViewStreamType = 27;
-    static constexpr std::uint8_t kDependentViewStreamType = 32;
-
     CMVCCombiner() = default;
     ~CMVCCombiner() override;
 

@@ -5,12 +5,11 @@
 #include "common/ErrorReport.h"
 #include "input/CFileFeeder.h"
 #include "input/CTSDemuxFeeder.h"
+#include "input/StreamTypes.h"
 
 namespace qivo {
 
 namespace {
-constexpr std::uint8_t kMpeg2StreamType = 2;
-constexpr std::uint8_t kVc1StreamType = 234;
 constexpr int kLocationInitEmptyName = 1225;
 constexpr int kLocationReadNotInitialised = 1301;
 }  // namespace
@@ -43,11 +42,8 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
     }
     if (initialised_) Close();
     transportStream_ = transportStream;
-    std::uint8_t streamType = 0;
-    if (transportStream_) {
-        if (codec_ == MFX_CODEC_VC1) streamType = kVc1StreamType;
-        if (codec_ == MFX_CODEC_MPEG2) streamType = kMpeg2StreamType;
-    }
+    // H.264 goes through the combiner, which reads transport streams itself.
+    const std::uint8_t streamType = transportStream_ && codec_ != MFX_CODEC_AVC ? StreamTypeOf(codec_) : 0;
 
     if (codec_ == MFX_CODEC_AVC) {
         const char* dependent = fileNames.size() >= 2 ? fileNames[1].c_str() : nullptr;
@@ -79,7 +75,7 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
             feeder = std::make_unique<CFileFeeder>();
             feeder->SetFileName(fileNames[0]);
         }
-        feeder->SetBlockSize(kBlockSize);
+        feeder->SetBlockSize(CDataFeeder::kBlockSize);
         bool started = feeder->Start() != 0;
         feeder_ = std::move(feeder);  // a failed feeder stays until the next Init
         if (!started) {

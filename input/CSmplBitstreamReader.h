@@ -20,8 +20,6 @@ class CSmplBitstreamReader {
 public:
     using EnvironmentSource = qivo::EnvironmentSource;
 
-    static constexpr std::uint32_t kBlockSize = 65536;
-
     explicit CSmplBitstreamReader(EnvironmentSource environment);
     CSmplBitstreamReader(const CSmplBitstreamReader&) = delete;
     CSmplBitstreamReader& operator=(const CSmplBitstreamReader&) = delete;

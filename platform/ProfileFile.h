@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Utf.h"
+
 namespace platform {
 
 class ProfileFile {
 public:
-    // Longest value kept, in UTF-16 units (the host's buffers hold 260 with the terminator).
-    static constexpr std::size_t kMaxValue = 259;
+    // Longest value kept, in UTF-16 units: what the host's buffers hold.
+    static constexpr std::size_t kMaxValue = kHostTextCapacity - 1;
 
     // A missing or unreadable file reads as empty, so every key takes its default.
     static ProfileFile Load(const std::string& path);

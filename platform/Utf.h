@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// The host's text buffers (paths, profile values) hold this many UTF-16 units, terminator
+// included: a text of at most kHostTextCapacity - 1 units fits.
+inline constexpr std::size_t kHostTextCapacity = 260;
+
 // Invalid sequences become U+FFFD rather than being dropped, so a damaged name stays visible.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "input/StreamTypes.h"
 #include "tests/mvc/StereoClipBuilder.h"
 #include "tests/mvc/TsMuxer.h"
 
@@ -23,8 +24,6 @@ namespace {
 
 using qivo::mvc::Bytes;
 
-constexpr std::uint8_t kBaseViewStreamType = 27;
-constexpr std::uint8_t kDependentViewStreamType = 32;
 constexpr std::uint16_t kBaseViewPid = 0x1011;
 constexpr std::uint16_t kDependentViewPid = 0x1012;
 
@@ -81,10 +80,10 @@ int main(int argc, char** argv) {
         {"combined.264", StereoClip::Join(clip.combined)},
         {"base.264", StereoClip::Join(clip.base)},
         {"dependent.264", StereoClip::Join(clip.dependent)},
-        {"base.ts", Mux(clip.base, clip, kBaseViewStreamType, kBaseViewPid, false)},
-        {"dependent.ts", Mux(clip.dependent, clip, kDependentViewStreamType, kDependentViewPid, false)},
-        {"base.m2ts", Mux(clip.base, clip, kBaseViewStreamType, kBaseViewPid, true)},
-        {"dependent.m2ts", Mux(clip.dependent, clip, kDependentViewStreamType, kDependentViewPid, true)},
+        {"base.ts", Mux(clip.base, clip, qivo::kStreamTypeAvc, kBaseViewPid, false)},
+        {"dependent.ts", Mux(clip.dependent, clip, qivo::kStreamTypeMvcDependentView, kDependentViewPid, false)},
+        {"base.m2ts", Mux(clip.base, clip, qivo::kStreamTypeAvc, kBaseViewPid, true)},
+        {"dependent.m2ts", Mux(clip.dependent, clip, qivo::kStreamTypeMvcDependentView, kDependentViewPid, true)},
     };
     for (const auto& [name, bytes] : outputs)
         if (!WriteFile(dir + name, bytes)) return Fail("cannot write " + dir + name);
