@@ -10,7 +10,6 @@
 #include <mfxjpeg.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace mfxsw {
@@ -136,8 +135,7 @@ mfxStatus Decoder::OpenWithStreamHeaders(const uint8_t* data, size_t size) {
 }
 
 mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts) {
-    if (size > static_cast<size_t>(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
-        return MFX_ERR_UNSUPPORTED;
+    if (size > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
     if (!opened_) {
         mfxStatus status = OpenWithStreamHeaders(data, size);
         if (status == MFX_ERR_MORE_DATA) {

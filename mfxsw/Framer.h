@@ -2,10 +2,16 @@
 // Cuts the application's byte stream into the pictures libavcodec decodes one packet at a time.
 // An SDK decoder takes every byte it is given before it asks for more, so a framer keeps what
 // it has taken of a picture whose end has not arrived yet.
+#include "LibavPtr.h"
+
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
 namespace mfxsw {
+
+// The largest picture libavcodec takes as one packet: its size is an int, padding included.
+inline constexpr size_t kMaxPictureBytes = INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE;
 
 // A whole picture (or the headers and picture that open a stream), with the time stamp of the
 // buffer its first byte came in. The bytes stay valid until the framer's next call.

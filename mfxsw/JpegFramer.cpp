@@ -11,10 +11,6 @@ constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01;
 
 bool IsRestart(uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
 
-// A picture that has not ended after this many bytes is damage, not a picture: it is dropped
-// rather than held without bound. Real pictures of the largest accepted size stay far below.
-constexpr size_t kMaxPictureBytes = size_t{1} << 28;
-
 }  // namespace
 
 size_t JpegFramer::Take(const uint8_t* data, size_t size, int64_t pts, FramedPicture& picture) {
@@ -45,6 +41,7 @@ size_t JpegFramer::Take(const uint8_t* data, size_t size, int64_t pts, FramedPic
     try {
         if (end == kNoEnd) {
             if (held_.size() + (size - begin) > kMaxPictureBytes) {
+                // Damage, or a picture too large to decode: dropped rather than held on.
                 held_.clear();
                 state_ = State::kSeekImage;
             } else {
@@ -110,9 +107,6 @@ size_t JpegFramer::Scan(const uint8_t* data, size_t size, size_t pos) {
                 return kNoEnd;
         }
     }
-    // A segment whose last byte ended the buffer is left as soon as the next bytes come.
-    if (state_ == State::kSegment && length_ == 0)
-        state_ = marker_ == kSos ? State::kEntropy : State::kMarker;
     return kNoEnd;
 }
 

@@ -1,11 +1,21 @@
 #include "ParserFramer.h"
 
-#include <climits>
+#include <algorithm>
+#include <cstring>
 
 namespace mfxsw {
+namespace {
+
+// Bytes parsed per call. A picture that ends inside them leaves the rest to be copied again
+// on the next call, so this bounds the extra copying per picture.
+constexpr size_t kStageBytes = 64 * 1024;
+
+}  // namespace
 
 ParserFramer::ParserFramer(CodecContextPtr context, ParserPtr parser)
-    : context_(std::move(context)), parser_(std::move(parser)) {}
+    : context_(std::move(context)),
+      parser_(std::move(parser)),
+      staged_(kStageBytes + AV_INPUT_BUFFER_PADDING_SIZE) {}
 
 std::unique_ptr<ParserFramer> ParserFramer::Create(const AVCodec& codec) {
     CodecContextPtr context(avcodec_alloc_context3(&codec));
@@ -18,12 +28,14 @@ std::unique_ptr<ParserFramer> ParserFramer::Create(const AVCodec& codec) {
 size_t ParserFramer::Take(const uint8_t* data, size_t size, int64_t pts, FramedPicture& picture) {
     picture = FramedPicture{};
     retired_.reset();
-    const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+    const size_t length = std::min(size, kStageBytes);
+    std::memcpy(staged_.data(), data, length);
+    std::memset(staged_.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     for (int attempt = 0; attempt < 2; ++attempt) {
         uint8_t* out = nullptr;
         int outSize = 0;
-        int taken = av_parser_parse2(parser_.get(), context_.get(), &out, &outSize, data, length,
-                                     pts, AV_NOPTS_VALUE, 0);
+        int taken = av_parser_parse2(parser_.get(), context_.get(), &out, &outSize, staged_.data(),
+                                     static_cast<int>(length), pts, AV_NOPTS_VALUE, 0);
         if (outSize > 0) {
             picture.data = out;
             picture.size = static_cast<size_t>(outSize);

@@ -5,6 +5,7 @@
 #include "LibavPtr.h"
 
 #include <memory>
+#include <vector>
 
 namespace mfxsw {
 
@@ -23,6 +24,9 @@ private:
     CodecContextPtr context_;  // the parser keeps its own view of the stream, as ffmpeg's does
     ParserPtr parser_;
     ParserPtr retired_;  // a flushed parser, holding the last picture it gave out
+    // libavcodec's parsers read up to AV_INPUT_BUFFER_PADDING_SIZE bytes past the end of their
+    // input, which the application's buffer need not have: input is parsed from a padded copy.
+    std::vector<uint8_t> staged_;
     bool holds_ = false;
 };
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,9 @@ void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 class InputCutTest : public ::testing::TestWithParam<CutCase> {};
 
 // The stream given in pieces of every size from one byte up, cut anywhere (inside start codes,
-// markers, segment lengths, field pairs): every "more data" comes with every byte taken, and
-// the pictures are ffmpeg's, all of them.
+// markers, segment lengths, field pairs), each piece in an allocation of exactly its size as
+// an application may hand it over (the sanitized build checks that nothing reads past it):
+// every "more data" comes with every byte taken, and the pictures are ffmpeg's, all of them.
 TEST_P(InputCutTest, EveryMoreDataTakesAllAndThePicturesStayTheSame) {
     const CutCase& c = GetParam();
     const std::string path = c.sample ? Sample(c.name) : Fixture(c.name);
@@ -191,13 +193,12 @@ TEST_P(InputCutTest, EveryMoreDataTakesAllAndThePicturesStayTheSame) {
     ASSERT_EQ(decoder.headerStatus, MFX_ERR_NONE);
     ASSERT_EQ(decoder.Init(), MFX_ERR_NONE);
     const std::vector<std::string> expected = FfmpegReference::FrameMd5(path, ReferenceFormat(c.codec));
-    const size_t end = decoder.Bytes().size();
-    mfxBitstream& bs = decoder.bs;
-    bs.DataLength = 0;
+    const std::vector<uint8_t>& stream = decoder.Bytes();
+    std::unique_ptr<uint8_t[]> piece;
+    mfxBitstream bs{};
+    size_t given = 0, size = 1;
     std::vector<std::string> pictures;
-    size_t piece = 1;
-    bool drain = false;
-    for (int calls = 0; calls < 1000000; ++calls) {
+    for (bool drain = false;;) {
         mfxFrameSurface1* work = decoder.FreeSurface();
         ASSERT_NE(work, nullptr);
         mfxFrameSurface1* out = nullptr;
@@ -211,11 +212,16 @@ TEST_P(InputCutTest, EveryMoreDataTakesAllAndThePicturesStayTheSame) {
         }
         ASSERT_EQ(status, MFX_ERR_MORE_DATA);
         if (drain) break;
-        ASSERT_EQ(bs.DataLength, 0u) << "at " << bs.DataOffset << " of " << end;
-        size_t next = std::min(end, bs.DataOffset + piece);
-        piece = piece % 997 + 1;  // sizes cycle through 1..997 bytes
-        drain = next == bs.DataOffset;
-        bs.DataLength = static_cast<mfxU32>(next - bs.DataOffset);
+        ASSERT_EQ(bs.DataLength, 0u) << "after " << given << " of " << stream.size() << " bytes";
+        size = std::min(size, stream.size() - given);
+        drain = size == 0;
+        piece = std::make_unique<uint8_t[]>(size);
+        std::copy(stream.begin() + given, stream.begin() + given + size, piece.get());
+        bs.Data = piece.get();
+        bs.DataOffset = 0;
+        bs.DataLength = bs.MaxLength = static_cast<mfxU32>(size);
+        given += size;
+        size = size % 997 + 1;  // sizes cycle through 1..997 bytes
     }
     ASSERT_EQ(pictures.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(pictures[i], expected[i]) << "picture " << i;

@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClientCase{"mpeg2_progressive.m2v", MFX_CODEC_MPEG2, false},
                       ClientCase{"mpeg2_interlaced.m2v", MFX_CODEC_MPEG2, false},
                       ClientCase{"mpeg2_lowdelay.m2v", MFX_CODEC_MPEG2, false},
+                      ClientCase{"mpeg2_colour.m2v", MFX_CODEC_MPEG2, false},
                       ClientCase{"vc1_ap_720p_from_wmv.vc1", MFX_CODEC_VC1, true},
                       ClientCase{"jpeg_420.mjpeg", MFX_CODEC_JPEG, false},
                       // ffmpeg does not know the pictures are fields: each is a picture.
