@@ -1,6 +1,8 @@
 #include "host/ClipSession.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <limits>
 
 #include "host/ClipLog.h"
 #include "host/CodeText.h"
@@ -12,6 +14,7 @@ namespace {
 
 // A plug-in that keeps answering "another stream follows" must not keep the host asking.
 constexpr std::int32_t kMostStreams = 16;
+constexpr std::int32_t kMostChannels = 64;
 
 bool Answered(std::int32_t field) { return static_cast<std::uint32_t>(field) != PluginDriver::kHostFill32; }
 
@@ -80,6 +83,36 @@ bool StreamFacts::HasRate() const {
 std::int32_t StreamFacts::Frames() const {
     if (!HasRate() || duration <= 0 || !Answered(duration)) return 0;
     return duration / rateDenominator;
+}
+
+AudioFormatFacts StreamFacts::AudioFormat() const {
+    const double rate = sampleRate;
+    if (!(rate >= 1 && rate <= std::numeric_limits<std::uint32_t>::max()) || std::floor(rate) != rate) {
+        throw HostError("the plug-in reports a sample rate of " + std::to_string(rate) + " Hz");
+    }
+    if (channels < 1 || channels > kMostChannels) {
+        throw HostError("the plug-in reports " + std::to_string(channels) + " audio channels");
+    }
+    return {static_cast<std::uint32_t>(rate), channels};
+}
+
+const StreamFacts& ClipFacts::AudioStream() const {
+    for (const StreamFacts& stream : streams) {
+        if (stream.hasAudio) return stream;
+    }
+    throw HostError("the clip has no audio");
+}
+
+bool ClipFacts::HasAudio() const {
+    for (const StreamFacts& stream : streams) {
+        if (stream.hasAudio) return true;
+    }
+    return false;
+}
+
+bool ClipFacts::FullRange() const {
+    // The description names the codec the plug-in decodes.
+    return description && description->find("Codec: JPEG\n") != std::string::npos;
 }
 
 ClipSession::~ClipSession() { Close(); }

@@ -16,6 +16,13 @@
 
 namespace host {
 
+// A clip's audio as a host can take it: a whole number of samples per second and a sensible
+// number of channels.
+struct AudioFormatFacts {
+    std::uint32_t sampleRate = 0;
+    std::int32_t channels = 0;
+};
+
 // What the clip information request said about one host stream.
 struct StreamFacts {
     std::int32_t result = 0;
@@ -35,6 +42,8 @@ struct StreamFacts {
     bool HasRate() const;
     // Pictures in the stream.
     std::int32_t Frames() const;
+    // The stream's audio format; throws HostError when the plug-in's figures make none.
+    AudioFormatFacts AudioFormat() const;
 };
 
 struct ClipFacts {
@@ -44,6 +53,13 @@ struct ClipFacts {
     std::int32_t frameSizeResult = 0;
     std::int32_t frameWidth = 0, frameHeight = 0;
     std::optional<std::string> description;  // none when the plug-in gave none
+
+    // The stream that carries the clip's audio (only the first of a stereo pair does); throws
+    // HostError when the clip has none.
+    const StreamFacts& AudioStream() const;
+    bool HasAudio() const;
+    // Whether the pictures keep the full range of their samples, as JPEG pictures do.
+    bool FullRange() const;
 };
 
 class ClipSession {

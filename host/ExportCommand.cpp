@@ -1,7 +1,6 @@
 #include "host/ExportCommand.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -29,7 +28,6 @@ constexpr OptionSpec kOptions[] = {
 constexpr std::int64_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
 // Samples per channel in one audio request.
 constexpr std::uint32_t kAudioBlock = 4096;
-constexpr std::int32_t kMostChannels = 64;
 
 struct ExportRequest {
     std::string clip;
@@ -71,31 +69,12 @@ ExportRequest ParseRequest(const std::vector<std::string>& args) {
     return request;
 }
 
-// JPEG pictures keep their full range; the description names the codec the plug-in decodes.
-bool IsFullRange(const ClipFacts& facts) {
-    return facts.description && facts.description->find("Codec: JPEG\n") != std::string::npos;
-}
-
-// The stream that carries the clip's audio: only the first of a stereo pair does.
-const StreamFacts& AudioStream(const ClipFacts& facts) {
-    for (const StreamFacts& stream : facts.streams) {
-        if (stream.hasAudio) return stream;
-    }
-    throw HostError("the clip has no audio");
-}
-
 // The WAVE format of the clip's audio; throws HostError when the plug-in's figures make none.
 WavFormat AudioFormat(const StreamFacts& audio, std::uint64_t sampleFrames) {
-    const double rate = audio.sampleRate;
-    if (!(rate >= 1 && rate <= std::numeric_limits<std::uint32_t>::max()) || std::floor(rate) != rate) {
-        throw HostError("the plug-in reports a sample rate of " + std::to_string(rate) + " Hz");
-    }
-    if (audio.channels < 1 || audio.channels > kMostChannels) {
-        throw HostError("the plug-in reports " + std::to_string(audio.channels) + " audio channels");
-    }
+    const AudioFormatFacts facts = audio.AudioFormat();
     WavFormat format;
-    format.sampleRate = static_cast<std::uint32_t>(rate);
-    format.channels = static_cast<std::uint16_t>(audio.channels);
+    format.sampleRate = facts.sampleRate;
+    format.channels = static_cast<std::uint16_t>(facts.channels);
     format.sampleFrames = sampleFrames;
     return format;
 }
@@ -110,7 +89,7 @@ void ExportVideo(ClipSession& clip, std::int32_t stream, const std::vector<std::
     format.fieldType = facts.fieldType;
     format.parNum = facts.parNum;
     format.parDen = facts.parDen;
-    format.fullRange = IsFullRange(clip.Facts());
+    format.fullRange = clip.Facts().FullRange();
     Y4mWriter writer(out, format);
     ProgressLine progress("export", static_cast<std::int64_t>(frames.size()));
     Picture picture;
@@ -173,7 +152,7 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
         if (!stream.HasRate()) throw HostError("stream " + std::to_string(request.stream) + " has no frame rate");
         const std::vector<std::int32_t> frames = request.frames.Resolve(stream.Frames());
         std::optional<WavFormat> audioFormat;
-        if (request.audio) audioFormat = AudioFormat(AudioStream(facts), 0);
+        if (request.audio) audioFormat = AudioFormat(facts.AudioStream(), 0);
 
         // Both files exist before the first request, so that an unwritable one costs no decoding.
         OutputFile video(request.video);

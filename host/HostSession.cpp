@@ -29,8 +29,7 @@ bool HasExtension(const std::string& path, const std::string& extensions) {
     return false;
 }
 
-PluginLibrary LoadPlugin(std::FILE* trace) {
-    const std::string path = PluginLibrary::ProgramFolder() + HostSession::kPluginFile;
+PluginLibrary LoadPlugin(std::FILE* trace, const std::string& path) {
     PluginLibrary library = PluginLibrary::Load(path);
     if (!library.Loaded()) throw HostError(library.Error(), HostError::Kind::kUsage);
     if (trace) {
@@ -42,8 +41,10 @@ PluginLibrary LoadPlugin(std::FILE* trace) {
 
 }  // namespace
 
-HostSession::HostSession(std::FILE* trace)
-    : trace_(trace), library_(LoadPlugin(trace)), driver_(host_, library_.Entry()) {
+HostSession::HostSession(std::FILE* trace) : HostSession(trace, PluginLibrary::ProgramFolder() + kPluginFile) {}
+
+HostSession::HostSession(std::FILE* trace, const std::string& pluginPath)
+    : trace_(trace), library_(LoadPlugin(trace, pluginPath)), driver_(host_, library_.Entry()) {
     Start();
 }
 

@@ -19,6 +19,9 @@ public:
     // `trace` when it is given. Throws HostError (kind kUsage) when the plug-in cannot be
     // loaded, and HostError when it refuses to start.
     explicit HostSession(std::FILE* trace);
+    // The same with the plug-in's file named: a host that is itself loaded into another program
+    // keeps the plug-in beside its own file, not beside that program.
+    HostSession(std::FILE* trace, const std::string& pluginPath);
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   ffmpeg
+  melt libmlt-dev libmlt++-dev
 )
 
 missing=()

@@ -1,0 +1,45 @@
+#include "Melt.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "TestFiles.h"
+
+namespace qivo_mlt_test {
+
+const std::string& Melt::Mirror() {
+    static const std::string mirror = [] {
+        const std::string made = std::string(QIVO_BIN_DIR) + "/../mlt-env";
+        const std::string command =
+            std::string("bash '") + QIVO_MLT_ENV_SCRIPT + "' '" + made + "' '" + QIVO_MLT_MODULE + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot mirror MLT's folders: " + command);
+        return made;
+    }();
+    return mirror;
+}
+
+MeltRun Melt::Run(const std::string& folder, const std::string& args, const std::string& repository) {
+    std::string environment = "MLT_REPOSITORY='" + (repository.empty() ? Mirror() + "/repository" : repository) +
+                              "' MLT_DATA='" + Mirror() + "/data'";
+#ifdef QIVO_ASAN_RUNTIME
+    // melt is not built with AddressSanitizer; a module that is needs the sanitizer's runtime
+    // loaded before anything else. MLT's own modules keep allocations to the end of the process
+    // that are theirs to keep, so leaks are not looked for in melt.
+    environment += " LD_PRELOAD='" QIVO_ASAN_RUNTIME "' ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+#endif
+    const std::string out = folder + "/melt.out", err = folder + "/melt.err";
+    const std::string command =
+        "cd '" + folder + "' && " + environment + " melt -silent " + args + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    MeltRun run;
+    // The shell reports a command killed by signal N as status 128 + N.
+    run.crashed = !WIFEXITED(raw) || WEXITSTATUS(raw) >= 128;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = qivo_test::ReadFile(out);
+    run.err = qivo_test::ReadFile(err);
+    return run;
+}
+
+}  // namespace qivo_mlt_test

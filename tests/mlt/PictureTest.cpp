@@ -1,0 +1,106 @@
+// Pictures through MLT: every picture the producer hands over equals ffmpeg's decode of the
+// media (or the raw clip itself), for whole clips, a cut deep inside a clip, a playlist of three
+// cuts, and a profile at another rate than the clip's. Once through Debian's melt with the
+// command an editor's export uses, once read straight from MLT's frames in this process.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "InProcessMlt.h"
+#include "Melt.h"
+#include "TestClips.h"
+#include "TestFiles.h"
+
+namespace {
+
+using namespace qivo_mlt_test;
+
+struct CutOf {
+    const char* clip;
+    int in = -1, out = -1;
+};
+
+// Frames first to last of a clip, each shown `times` times.
+struct Shown {
+    const char* clip;
+    int first, last;
+    int times = 1;
+};
+
+struct PictureCase {
+    const char* name;
+    const char* profile;
+    std::vector<CutOf> cuts;
+    std::vector<Shown> expected;
+    // The consumer's field order, which MLT profiles do not hold: without it MLT's field order
+    // filter moves an interlaced picture down a line to make it bottom field first.
+    const char* topFieldFirst = nullptr;
+};
+
+const PictureCase kCases[] = {
+    {"H264TransportStream", kProfile320p25, {{"h264ts"}}, {{"h264ts", 0, 35}}},
+    {"Mpeg2Elementary", kProfile320p25, {{"mpeg2"}}, {{"mpeg2", 0, 35}}},
+    {"RawYv12Interlaced", kProfile576i25, {{"yv12"}}, {{"yv12", 0, 4}}, "1"},
+    {"CutInsideTheClip", kProfile320p2997, {{"ntsc", 100, 120}}, {{"ntsc", 100, 120}}},
+    {"PlaylistOfThreeCuts",
+     kProfile320p25,
+     {{"h264ts", 30, 35}, {"mpeg2", 3, 7}, {"h264", 0, 2}},
+     {{"h264ts", 30, 35}, {"mpeg2", 3, 7}, {"h264", 0, 2}}},
+    {"ProfileAtTwiceTheClipRate", kProfile320p50, {{"h264ts", 0, 9}}, {{"h264ts", 0, 4, 2}}},
+};
+
+std::vector<std::string> ExpectedFrames(const PictureCase& c) {
+    std::vector<std::string> frames;
+    for (const Shown& shown : c.expected) {
+        const Pictures& pictures = ExpectedPictures(ClipNamed(shown.clip));
+        for (int f = shown.first; f <= shown.last; ++f) {
+            for (int t = 0; t < shown.times; ++t) frames.push_back(pictures.frames.at(static_cast<std::size_t>(f)));
+        }
+    }
+    return frames;
+}
+
+class PictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureTest, MeltWritesEveryPictureOfTheCuts) {
+    const PictureCase& c = GetParam();
+    qivo_test::TempDir dir;
+    qivo_test::WriteFile(dir.File("clip.profile"), c.profile);
+    std::string args;
+    for (const CutOf& cut : c.cuts) {
+        args += "'" + WriteDescriptor(dir.Path(), ClipNamed(cut.clip)) + "' ";
+        if (cut.in >= 0) args += "in=" + std::to_string(cut.in) + " out=" + std::to_string(cut.out) + " ";
+    }
+    args += "-profile '" + dir.File("clip.profile") + "' -consumer avformat:" + dir.File("out.y4m") +
+            " pix_fmt=yuv420p mlt_image_format=yuv420p";
+    if (c.topFieldFirst) args += std::string(" top_field_first=") + c.topFieldFirst;
+
+    const MeltRun run = Melt::Run(dir.Path(), args);
+    ASSERT_FALSE(run.crashed) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Pictures written = ReadY4m(qivo_test::ReadFile(dir.File("out.y4m")));
+    const TestClip& first = ClipNamed(c.cuts.front().clip);
+    EXPECT_EQ(written.width, first.width);
+    EXPECT_EQ(written.height, first.height);
+    std::vector<std::string> expected;
+    for (const std::string& picture : ExpectedFrames(c)) expected.push_back(AsMeltWrites(picture, first.width, first.height));
+    EXPECT_EQ(Md5s(written.frames), Md5s(expected)) << run.err;
+}
+
+TEST_P(PictureTest, MltFramesHoldEveryPictureOfTheCuts) {
+    const PictureCase& c = GetParam();
+    qivo_test::TempDir dir;
+    std::vector<Cut> cuts;
+    for (const CutOf& cut : c.cuts) {
+        cuts.push_back({"qivo:" + WriteDescriptor(dir.Path(), ClipNamed(cut.clip)), cut.in, cut.out});
+    }
+    const std::string consumer = c.topFieldFirst ? std::string("consumer.top_field_first=") + c.topFieldFirst : "";
+    EXPECT_EQ(Md5s(InProcessMlt::Get().Render(c.profile, cuts, consumer)), Md5s(ExpectedFrames(c)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PictureTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
