@@ -73,8 +73,8 @@ mfxStatus HeaderReader::DecodeHeader(mfxBitstream& bs, mfxVideoParam& par) {
 }
 
 bool HeaderReader::DeliveredAs420(mfxU32 codecId, const StreamHeader& h) {
-    // 4:2:2 pictures of these codecs lose half their chroma rows on the way to NV12, as
-    // broadcast 4:2:2 MPEG-2 and most motion JPEG must to reach an NV12-only client at all.
+    // NV12 surfaces are all an SDK client offers, and broadcast MPEG-2 and most motion JPEG
+    // are 4:2:2: such pictures are delivered with half their chroma rows.
     return codecId == MFX_CODEC_JPEG ||
            (codecId == MFX_CODEC_MPEG2 && h.chromaFormat == MFX_CHROMAFORMAT_YUV422 &&
             h.bitDepth == 8);

@@ -10,8 +10,8 @@ namespace mfxsw {
 // and nothing that large is a real picture of the codecs decoded here.
 inline constexpr uint32_t kMaxPictureSide = 16384;
 
-// Colour description as H.264's VUI and MPEG-2's sequence display extension code it (the
-// values the SDK's video signal information carries). 5 and 2 mean "not stated".
+// Colour description in the values of H.264's VUI, which MPEG-2 and VC-1 share and the SDK's
+// video signal information carries. 5 and 2 mean "not stated".
 struct VideoSignal {
     uint16_t videoFormat = 5;
     bool fullRange = false;

@@ -3,11 +3,6 @@
 // offset and length move by exactly the bytes taken; a buffer marked complete is decoded
 // without waiting for what follows; a JPEG picture is complete at its end-of-image marker; the
 // end of the stream, flagged or by a null bitstream, brings out every picture left.
-//
-// The whole file sits in one buffer and each call's bitstream reaches a given position in it,
-// so appending is growing the length, and positions are counted from the start of the file.
-// One decoding thread and streams without reordering make the pictures that come out of each
-// call depend on the input alone.
 #include "tests/support/FfmpegReference.h"
 #include "OpenDecoder.h"
 #include "SdkDecodeLoop.h"
@@ -60,6 +55,11 @@ constexpr mfxU16 kNone = 0, kComplete = MFX_BITSTREAM_COMPLETE_FRAME, kEos = MFX
 constexpr mfxStatus kPicture = MFX_ERR_NONE, kMoreData = MFX_ERR_MORE_DATA;
 
 class ConsumptionRulesTest : public ::testing::TestWithParam<RuleCase> {};
+
+// The whole file sits in one buffer and each call's bitstream reaches a given position in it,
+// so appending is growing the length, and positions are counted from the start of the file.
+// One decoding thread and streams without reordering make the pictures that come out of each
+// call depend on the input alone.
 
 TEST_P(ConsumptionRulesTest, TakesInputAsTheSdkPromises) {
     const RuleCase& c = GetParam();
