@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -63,8 +64,13 @@ mlt_producer QivoProducer::Create(mlt_profile profile, const char* resource) {
         return nullptr;
     }
 
-    mlt_producer producer = mlt_producer_new(profile);
-    if (!producer) return nullptr;
+    // The producer's own record is MLT's to initialise and close, and ours to free (see Close).
+    auto producer = static_cast<mlt_producer>(std::calloc(1, sizeof(mlt_producer_s)));
+    if (!producer || mlt_producer_init(producer, self.get()) != 0) {
+        std::free(producer);
+        return nullptr;
+    }
+    mlt_service_set_profile(MLT_PRODUCER_SERVICE(producer), profile);
     mlt_properties_set(MLT_PRODUCER_PROPERTIES(producer), "resource", resource);
     self->Describe(producer, profile);
     producer->get_frame = &GetFrame;
@@ -87,7 +93,7 @@ void QivoProducer::Describe(mlt_producer producer, mlt_profile profile) const {
     mlt_properties_set_position(properties, "length", length);
     mlt_properties_set_position(properties, "out", length - 1);
     mlt_properties_set_int(properties, "seekable", 1);
-    if (!mlt_properties_get(properties, "stream")) mlt_properties_set_int(properties, "stream", 0);
+    mlt_properties_set_int(properties, "stream", 0);
 
     // Plain names for the loader, meta.media.* for editors and for a profile made from the clip.
     const struct {
@@ -172,12 +178,13 @@ int QivoProducer::GetImage(mlt_frame frame, uint8_t** buffer, mlt_image_format* 
     mlt_properties properties = MLT_FRAME_PROPERTIES(frame);
     const int stream = mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(producer), "stream");
     const std::int32_t clipFrame = self->ClipFrame(producer, mlt_properties_get_position(properties, kClipPosition));
-    const int w = self->video_.width, h = self->video_.height;
 
     std::uint8_t* image = nullptr;
-    int size = 0;
+    int size = 0, w = 0, h = 0;
     try {
         self->clip_->ReadFrame(stream, clipFrame, [&](const host::Picture& picture) {
+            w = picture.Width();
+            h = picture.Height();
             // MLT's planes of an odd-sized picture lie where its own arithmetic puts them.
             size = std::max(static_cast<int>(picture.Size()), mlt_image_format_size(mlt_image_yuv420p, w, h, nullptr));
             image = static_cast<std::uint8_t*>(mlt_pool_alloc(size));
@@ -238,9 +245,10 @@ void QivoProducer::Close(void* object) {
     // Closes the clip, and unloads the plug-in when this was the last clip.
     std::unique_ptr<QivoProducer>(static_cast<QivoProducer*>(producer->child)).reset();
     producer->child = nullptr;
-    // MLT's own clean-up of the producer, now that ours is done.
+    // MLT's own clean-up of the producer, now that ours is done; the record was ours to allocate.
     producer->close = nullptr;
     mlt_producer_close(producer);
+    std::free(producer);
 }
 
 }  // namespace qivo_mlt

@@ -120,6 +120,8 @@ TEST_P(AudioTest, MeltExportsTheSourceSamples) {
                                                   std::to_string(c.channels));
     ASSERT_FALSE(run.crashed) << run.err;
     ASSERT_EQ(run.status, 0) << run.err;
+    // The host says so when the plug-in leaves its memory or suites behind once the clips are closed.
+    EXPECT_EQ(run.err.find("plug-in left"), std::string::npos) << run.err;
     const Wave wave = ReadWave(qivo_test::ReadFile(dir.File("clip.wav")));
     EXPECT_EQ(wave.channels, c.channels);
     EXPECT_EQ(wave.sampleRate, 48000);

@@ -9,6 +9,10 @@
 #include <memory>
 #include <stdexcept>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qivo_mlt_test {
 namespace {
 
@@ -55,7 +59,16 @@ InProcessMlt::InProcessMlt() {
             throw std::runtime_error("cannot link " + target);
         }
     }
-    if (!mlt_factory_init(modules_.c_str())) throw std::runtime_error("MLT does not start");
+#ifdef __SANITIZE_ADDRESS__
+    // MLT's start-up leaves about 110 KB in 700 blocks it never frees (its repository and the
+    // modules it loads), whoever's producers run later; those blocks are not ours to report.
+    __lsan_disable();
+#endif
+    mlt_repository started = mlt_factory_init(modules_.c_str());
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
+    if (!started) throw std::runtime_error("MLT does not start");
     module_ = ::dlopen(QIVO_MLT_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (!module_) throw std::runtime_error(std::string("cannot load the module: ") + ::dlerror());
     auto registration = reinterpret_cast<void (*)(mlt_repository)>(::dlsym(module_, "mlt_register"));

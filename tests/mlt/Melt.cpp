@@ -23,11 +23,12 @@ const std::string& Melt::Mirror() {
 MeltRun Melt::Run(const std::string& folder, const std::string& args, const std::string& repository) {
     std::string environment = "MLT_REPOSITORY='" + (repository.empty() ? Mirror() + "/repository" : repository) +
                               "' MLT_DATA='" + Mirror() + "/data'";
-#ifdef QIVO_ASAN_RUNTIME
+#ifdef QIVO_MELT_PRELOAD
     // melt is not built with AddressSanitizer; a module that is needs the sanitizer's runtime
-    // loaded before anything else. MLT's own modules keep allocations to the end of the process
-    // that are theirs to keep, so leaks are not looked for in melt.
-    environment += " LD_PRELOAD='" QIVO_ASAN_RUNTIME "' ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+    // (and, in a C program, the C++ runtime) loaded before anything else. MLT and its modules
+    // keep allocations to the end of the process that are theirs to keep, so leaks are not looked
+    // for in melt: the host program's tests look for the plug-in's.
+    environment += " LD_PRELOAD='" QIVO_MELT_PRELOAD "' ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 #endif
     const std::string out = folder + "/melt.out", err = folder + "/melt.err";
     const std::string command =

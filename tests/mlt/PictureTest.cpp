@@ -80,6 +80,8 @@ TEST_P(PictureTest, MeltWritesEveryPictureOfTheCuts) {
     const MeltRun run = Melt::Run(dir.Path(), args);
     ASSERT_FALSE(run.crashed) << run.err;
     ASSERT_EQ(run.status, 0) << run.err;
+    // The host says so when the plug-in leaves its memory or suites behind once the clips are closed.
+    EXPECT_EQ(run.err.find("plug-in left"), std::string::npos) << run.err;
     const Pictures written = ReadY4m(qivo_test::ReadFile(dir.File("out.y4m")));
     const TestClip& first = ClipNamed(c.cuts.front().clip);
     EXPECT_EQ(written.width, first.width);
