@@ -28,6 +28,7 @@ double SampleAspect(const host::StreamFacts& video) {
     return video.parNum > 0 && video.parDen > 0 ? static_cast<double>(video.parNum) / video.parDen : 1.0;
 }
 
+// A frame's hold on its producer, let go when the frame goes.
 void ReleaseProducer(void* producer) { mlt_producer_close(static_cast<mlt_producer>(producer)); }
 
 // The media say nothing of their colours; the size tells the usual standard, as for broadcast.

@@ -32,7 +32,7 @@ MeltRun Melt::Run(const std::string& folder, const std::string& args, const std:
 #endif
     const std::string out = folder + "/melt.out", err = folder + "/melt.err";
     const std::string command =
-        "cd '" + folder + "' && " + environment + " melt -silent " + args + " >'" + out + "' 2>'" + err + "'";
+        "cd '" + folder + "' && " + environment + " '" QIVO_MELT "' -silent " + args + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(command.c_str());
     MeltRun run;
     // The shell reports a command killed by signal N as status 128 + N.

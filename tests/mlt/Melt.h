@@ -1,5 +1,5 @@
 #pragma once
-// Debian's melt, run as a user would run it against this build's module: MLT_REPOSITORY and
+// Debian's melt (the one CMake found), run as a user would run it against this build's module: MLT_REPOSITORY and
 // MLT_DATA name mirrors of the system's folders with the module and the loader rule for clip
 // descriptors added (mlt/make_mlt_env.sh), made once per build tree.
 #include <string>
