@@ -2,8 +2,9 @@
 // its SDK decoder (`ffmpeg -c:v h264_qsv`, the runtime preloaded, as the tests run it) against
 // the same ffmpeg's software decoder (`ffmpeg -c:v h264`), on the same 1080p clip, side by
 // side. Rounds alternate between the two; both decode to the null muxer with their default
-// threads. Each round's ratio is printed, and the ratio of the best rounds (SDK decoder /
-// software decoder) is the result.
+// threads. Each round's ratio (SDK decoder / software decoder) is printed, then the ratio of
+// the best rounds and the median of the rounds' ratios, which a machine shared with other
+// work disturbs less.
 //
 // ffmpeg's SDK decoder loses its first packet to a session attempt that needs a VA device (see
 // tests/mfxsw/FfmpegSdkClient.h), so it reads a copy of the clip that starts with its first
@@ -67,6 +68,7 @@ long Decode(const std::string& prefix, const std::string& decoder, const std::st
 int main(int argc, char** argv) {
     std::string clip = argc > 1 ? argv[1] : MFXSW_BENCH_CLIP;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (rounds < 1) rounds = 1;
     if (argc <= 1) {
         std::string make = std::string("bash '") + MFXSW_BENCH_SCRIPT + "' '" + clip + "'";
         if (std::system(make.c_str()) != 0) {
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     }
     const std::string preload = std::string("LD_PRELOAD='") + MFXSW_RUNTIME + "' ";
     double bestSoftware = 1e30, bestSdk = 1e30;
+    std::vector<double> ratios;
     long frames = 0;
     std::printf("clip: %s\n", clip.c_str());
     std::printf("round   ffmpeg -c:v h264   ffmpeg -c:v h264_qsv (our runtime)   ratio\n");
@@ -96,11 +99,16 @@ int main(int argc, char** argv) {
         frames = softwareFrames;
         bestSoftware = std::min(bestSoftware, software);
         bestSdk = std::min(bestSdk, sdk);
+        ratios.push_back(software / sdk);
         std::printf("%5d   %12.1f fps   %25.1f fps   %6.3f\n", round + 1, frames / software,
                     frames / sdk, software / sdk);
     }
+    std::sort(ratios.begin(), ratios.end());
+    double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                       : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
     std::printf("best of %d rounds, %ld pictures: software %.1f fps, SDK decoder %.1f fps, "
-                "ratio %.3f\n",
-                rounds, frames, frames / bestSoftware, frames / bestSdk, bestSoftware / bestSdk);
+                "ratio %.3f; median ratio %.3f\n",
+                rounds, frames, frames / bestSoftware, frames / bestSdk, bestSoftware / bestSdk,
+                median);
     return 0;
 }
