@@ -278,10 +278,11 @@ bool AvcHeaderParser::ParseSps(const uint8_t* payload, size_t size, StreamHeader
 }
 
 bool AvcHeaderParser::ParseSubsetSps(const uint8_t* payload, size_t size, StreamHeader& header,
-                                     MvcDescription& mvc) {
+                                     MvcDescription& mvc, size_t* sequenceDataBits) {
     BitReader bits(payload, size, true);
     StreamHeader h;
     if (!ReadSequenceData(bits, h)) return false;
+    const size_t sequenceEnd = bits.Position();
     if (h.profile != 118 && h.profile != 128 && h.profile != 134) return false;
     if (!bits.Flag()) return false;  // bit_equal_to_one
     MvcDescription m;
@@ -290,6 +291,7 @@ bool AvcHeaderParser::ParseSubsetSps(const uint8_t* payload, size_t size, Stream
     m.referenceFrames = h.referenceFrames;
     header = h;
     mvc = std::move(m);
+    if (sequenceDataBits) *sequenceDataBits = sequenceEnd;
     return true;
 }
 

@@ -19,8 +19,10 @@ public:
 
     // SPS payload after the NAL header byte. False when it is malformed or truncated.
     static bool ParseSps(const uint8_t* payload, size_t size, StreamHeader& header);
+    // `sequenceDataBits`, when given, receives where the sequence data ends in the unescaped
+    // payload: what a single-view SPS of the same view keeps.
     static bool ParseSubsetSps(const uint8_t* payload, size_t size, StreamHeader& header,
-                               MvcDescription& mvc);
+                               MvcDescription& mvc, size_t* sequenceDataBits = nullptr);
 
 private:
     static bool ReadSequenceData(BitReader& bits, StreamHeader& header);

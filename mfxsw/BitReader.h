@@ -19,6 +19,9 @@ public:
     int32_t Se();
     void Skip(unsigned bits);
     bool Overrun() const { return overrun_; }
+    size_t Position() const { return bitPos_; }
+    // The payload as read, emulation-prevention bytes removed.
+    const std::vector<uint8_t>& Rbsp() const { return bytes_; }
 
 private:
     std::vector<uint8_t> bytes_;

@@ -32,6 +32,7 @@ Decoder::Decoder(const mfxVideoParam& par, const mfxFrameAllocator* allocator, i
     mfxU16 fields = par.mfx.FrameInfo.PicStruct & (MFX_PICSTRUCT_FIELD_TFF | MFX_PICSTRUCT_FIELD_BFF);
     fieldPairs_ = par.mfx.CodecId == MFX_CODEC_JPEG && fields != 0;
     topFieldFirst_ = fields != MFX_PICSTRUCT_FIELD_BFF;
+    stereo_ = VideoParamCheck::DecodedViews(par) == 2;
     // Extension buffers belong to the application and may be gone after Init.
     params_.ExtParam = nullptr;
     params_.NumExtParam = 0;
@@ -84,6 +85,19 @@ mfxStatus Decoder::OpenCodec() {
     // libavcodec's decoder opens with the first picture: what it must know beforehand (the
     // VC-1 sequence header and entry point, the H.264 reorder depth) comes from the stream.
     opened_ = false;
+    if (stereo_) {
+        CodecContextPtr second(avcodec_alloc_context3(codec));
+        if (!second) return MFX_ERR_MEMORY_ALLOC;
+        second->thread_count = threads_;
+        second->thread_type = context->thread_type;
+        second->apply_cropping = 0;
+        second->log_level_offset = context->log_level_offset;
+        secondCodec_ = std::move(second);
+        secondOpened_ = false;
+        splitter_ = std::make_unique<MvcViewSplitter>();
+        for (auto& queue : viewFrames_) queue.clear();
+        nextView_ = 0;
+    }
     codec_ = std::move(context);
     framer_ = std::move(framer);
     packet_ = std::move(packet);
@@ -144,6 +158,7 @@ mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts) {
         }
         if (status != MFX_ERR_NONE) return status;
     }
+    if (stereo_) return SendViews(data, size, pts);
     packet_->data = const_cast<uint8_t*>(data);
     packet_->size = static_cast<int>(size);
     packet_->pts = pts;
@@ -167,8 +182,9 @@ mfxStatus Decoder::EndStream() {
     if (framer_->Holds()) return SendHeld();
     if (draining_) return MFX_ERR_MORE_DATA;
     if (opened_) avcodec_send_packet(codec_.get(), nullptr);
+    if (secondOpened_) avcodec_send_packet(secondCodec_.get(), nullptr);
     draining_ = true;
-    return MFX_ERR_NONE;
+    return stereo_ ? CollectViews() : MFX_ERR_NONE;
 }
 
 mfxStatus Decoder::Consume(mfxBitstream& bs) {
@@ -212,6 +228,7 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
         }
         if (!streamStarted_ && bs->DataLength) PrepareForStream(*bs);
     }
+    if (stereo_) return DecodeViews(bs, *work, out);
     for (;;) {
         int received = opened_ ? avcodec_receive_frame(codec_.get(), frame_.get())
                                : (draining_ ? AVERROR_EOF : AVERROR(EAGAIN));
@@ -246,6 +263,127 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
         }
         if (status != MFX_ERR_NONE) return status;
     }
+}
+
+mfxStatus Decoder::DecodeViews(mfxBitstream* bs, mfxFrameSurface1& work,
+                               mfxFrameSurface1** out) {
+    for (;;) {
+        mfxStatus status = NextView(work, out);
+        if (status != MFX_ERR_MORE_DATA) return status;
+        if (draining_) {
+            drained_ = true;
+            return MFX_ERR_MORE_DATA;
+        }
+        if (!bs || (bs->DataLength == 0 && (bs->DataFlag & MFX_BITSTREAM_EOS))) {
+            status = EndStream();
+        } else if (bs->DataLength > 0) {
+            status = Consume(*bs);
+        } else if ((bs->DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) && framer_->Holds()) {
+            status = SendHeld();
+        } else {
+            return MFX_ERR_MORE_DATA;
+        }
+        if (status != MFX_ERR_NONE) return status;
+    }
+}
+
+mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
+    switch (splitter_->Split(data, size)) {
+        case MvcViewSplitter::Result::kInterView: return MFX_ERR_UNSUPPORTED;
+        case MvcViewSplitter::Result::kDamaged: ++errors_; break;
+        case MvcViewSplitter::Result::kOk: break;
+    }
+    for (int view = 0; view < 2; ++view) {
+        if (!splitter_->TakePicture(view, viewPacket_)) continue;
+        AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
+        if (view == 1 && !secondOpened_) {
+            // The second view's pictures wait for display as long as the base view's do.
+            context->has_b_frames = codec_->has_b_frames;
+            int result = avcodec_open2(context, context->codec, nullptr);
+            if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+            if (result < 0) return MFX_ERR_UNSUPPORTED;
+            secondOpened_ = true;
+        }
+        if (viewPacket_.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
+        const size_t bytes = viewPacket_.size();
+        viewPacket_.resize(bytes + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        packet_->data = viewPacket_.data();
+        packet_->size = static_cast<int>(bytes);
+        packet_->pts = pts;
+        packet_->dts = AV_NOPTS_VALUE;
+        int result = avcodec_send_packet(context, packet_.get());
+        packet_->data = nullptr;
+        packet_->size = 0;
+        viewPacket_.clear();
+        if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+        if (result < 0) ++errors_;
+    }
+    // Every picture is taken out at once, so neither decoder ever has output waiting when the
+    // next packet arrives, and the two stay in step.
+    return CollectViews();
+}
+
+mfxStatus Decoder::CollectViews() {
+    for (int view = 0; view < 2; ++view) {
+        AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
+        if (view == 0 ? !opened_ : !secondOpened_) continue;
+        for (;;) {
+            FramePtr frame;
+            if (spareFrames_.empty()) {
+                frame.reset(av_frame_alloc());
+                if (!frame) return MFX_ERR_MEMORY_ALLOC;
+            } else {
+                frame = std::move(spareFrames_.back());
+                spareFrames_.pop_back();
+            }
+            int received = avcodec_receive_frame(context, frame.get());
+            if (received == 0) {
+                viewFrames_[view].push_back(std::move(frame));
+                continue;
+            }
+            spareFrames_.push_back(std::move(frame));
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
+            if (received == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+            ++errors_;
+        }
+    }
+    return MFX_ERR_NONE;
+}
+
+mfxStatus Decoder::NextView(mfxFrameSurface1& work, mfxFrameSurface1** out) {
+    // A stream whose second view stops (or never starts) must not hold the base view's
+    // pictures without bound: past a DPB's worth of waiting pictures, the base view goes alone.
+    constexpr size_t kMaxWaiting = 17;
+    if (nextView_ == 1 && viewFrames_[1].empty() &&
+        (draining_ || viewFrames_[0].size() > kMaxWaiting)) {
+        nextView_ = 0;
+        ++pairsOut_;
+    }
+    if (nextView_ == 0 && viewFrames_[0].empty() && draining_ && !viewFrames_[1].empty())
+        nextView_ = 1;
+    std::deque<FramePtr>& queue = viewFrames_[nextView_];
+    if (queue.empty()) return MFX_ERR_MORE_DATA;
+    std::swap(frame_, queue.front());
+    spareFrames_.push_back(std::move(queue.front()));
+    queue.pop_front();
+    const int view = nextView_;
+    mfxStatus status = Deliver(work, out);
+    if (status != MFX_ERR_NONE) return status;
+    mfxFrameSurface1& s = **out;
+    s.Info.FrameId.ViewId = splitter_->ViewId(view);
+    s.Data.FrameOrder = pairsOut_;
+    // Both views of a picture time carry the base view's time stamp.
+    if (view == 0) {
+        pairTimeStamp_ = s.Data.TimeStamp;
+        pairDataFlag_ = s.Data.DataFlag;
+        nextView_ = 1;
+    } else {
+        s.Data.TimeStamp = pairTimeStamp_;
+        s.Data.DataFlag = pairDataFlag_;
+        nextView_ = 0;
+        ++pairsOut_;
+    }
+    return MFX_ERR_NONE;
 }
 
 mfxStatus Decoder::Deliver(mfxFrameSurface1& work, mfxFrameSurface1** out) {

@@ -4,11 +4,14 @@
 // work surface of the call that produces it.
 #include "Framer.h"
 #include "LibavPtr.h"
+#include "MvcViewSplitter.h"
 #include "SurfaceWriter.h"
 
 #include <mfxvideo.h>
 
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace mfxsw {
 
@@ -46,6 +49,13 @@ private:
     mfxStatus DeliverLoneField(mfxFrameSurface1** out);
     void DropLoneField();
     void DescribeOutput(mfxFrameSurface1& work) const;
+    // Two views: the base view on codec_, the second, rewritten to a single-view stream, on a
+    // decoder of its own. Each decoder's pictures wait in its queue, and the surfaces alternate
+    // between the views of one picture time.
+    mfxStatus DecodeViews(mfxBitstream* bs, mfxFrameSurface1& work, mfxFrameSurface1** out);
+    mfxStatus SendViews(const uint8_t* data, size_t size, int64_t pts);
+    mfxStatus CollectViews();
+    mfxStatus NextView(mfxFrameSurface1& work, mfxFrameSurface1** out);
 
     mfxVideoParam params_;
     const mfxFrameAllocator* allocator_;
@@ -68,6 +78,17 @@ private:
     bool haveResponse_ = false;
     mfxU32 framesOut_ = 0;
     mfxU32 errors_ = 0;
+    bool stereo_ = false;
+    std::unique_ptr<MvcViewSplitter> splitter_;
+    CodecContextPtr secondCodec_;
+    bool secondOpened_ = false;
+    std::deque<FramePtr> viewFrames_[2];
+    std::vector<FramePtr> spareFrames_;  // emptied queue entries, reused
+    std::vector<uint8_t> viewPacket_;
+    int nextView_ = 0;
+    mfxU32 pairsOut_ = 0;
+    mfxU64 pairTimeStamp_ = 0;
+    mfxU16 pairDataFlag_ = 0;
 };
 
 }  // namespace mfxsw

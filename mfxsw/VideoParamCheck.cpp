@@ -13,16 +13,20 @@ namespace {
 
 constexpr mfxU16 kMaxSize = kMaxPictureSide;
 
-bool MultiviewRequested(const mfxVideoParam& par) {
+// A multiview description this runtime cannot decode: more than two views, or a view that
+// predicts from another one (its pictures need the other view's inside the same decoder).
+bool MultiviewRefused(const mfxVideoParam& par) {
     if (par.mfx.CodecId != MFX_CODEC_AVC) return false;
-    if (par.mfx.CodecProfile == MFX_PROFILE_AVC_MULTIVIEW_HIGH ||
-        par.mfx.CodecProfile == MFX_PROFILE_AVC_STEREO_HIGH)
-        return true;
-    if (auto* desc = FindExtBuffer<mfxExtMVCSeqDesc>(par, MFX_EXTBUFF_MVC_SEQ_DESC))
-        if (desc->NumView > 1) return true;
-    if (auto* targets = FindExtBuffer<mfxExtMVCTargetViews>(par, MFX_EXTBUFF_MVC_TARGET_VIEWS))
-        for (mfxU32 i = 0; i < targets->NumView && i < 1024; ++i)
-            if (targets->ViewId[i] != 0) return true;
+    auto* desc = FindExtBuffer<mfxExtMVCSeqDesc>(par, MFX_EXTBUFF_MVC_SEQ_DESC);
+    if (!desc) return false;
+    if (desc->NumView > 2) return true;
+    if (!desc->View || desc->NumViewAlloc < desc->NumView) return false;
+    for (mfxU32 i = 0; i < desc->NumView; ++i) {
+        const mfxMVCViewDependency& v = desc->View[i];
+        if (v.NumAnchorRefsL0 || v.NumAnchorRefsL1 || v.NumNonAnchorRefsL0 ||
+            v.NumNonAnchorRefsL1)
+            return true;
+    }
     return false;
 }
 
@@ -57,7 +61,7 @@ mfxStatus VideoParamCheck::Query(const mfxVideoParam& in, mfxVideoParam& out) {
     // `in` and `out` may be the same structure: read everything before writing.
     const mfxInfoMFX mfx = in.mfx;
     const mfxU16 ioPattern = in.IOPattern, asyncDepth = in.AsyncDepth, prot = in.Protected;
-    const bool multiview = MultiviewRequested(in);
+    const bool multiview = MultiviewRefused(in);
     bool unsupported = false;
 
     out.mfx = mfx;
@@ -129,9 +133,20 @@ mfxStatus VideoParamCheck::QueryIOSurf(const mfxVideoParam& par, mfxFrameAllocRe
     // Reference pictures live inside libavcodec, and a surface is written only when its picture
     // is output; it is held from then until its sync point completes. So one surface decodes,
     // and each operation the application keeps in flight needs one more.
-    request.NumFrameMin = 1;
-    request.NumFrameSuggested = par.AsyncDepth > 1 ? par.AsyncDepth : 1;
+    // Two views give two surfaces per picture time.
+    const mfxU16 views = DecodedViews(par);
+    request.NumFrameMin = views;
+    request.NumFrameSuggested = static_cast<mfxU16>(views * (par.AsyncDepth > 1 ? par.AsyncDepth : 1));
     return MFX_ERR_NONE;
+}
+
+mfxU16 VideoParamCheck::DecodedViews(const mfxVideoParam& par) {
+    if (par.mfx.CodecId != MFX_CODEC_AVC) return 1;
+    auto* desc = FindExtBuffer<mfxExtMVCSeqDesc>(par, MFX_EXTBUFF_MVC_SEQ_DESC);
+    if (!desc || desc->NumView != 2) return 1;
+    if (auto* targets = FindExtBuffer<mfxExtMVCTargetViews>(par, MFX_EXTBUFF_MVC_TARGET_VIEWS))
+        if (targets->NumView == 1) return 1;
+    return 2;
 }
 
 mfxStatus VideoParamCheck::CheckInit(const mfxVideoParam& par, bool haveAllocator) {

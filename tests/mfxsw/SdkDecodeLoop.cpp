@@ -1,5 +1,7 @@
 #include "SdkDecodeLoop.h"
 
+#include <mfxmvc.h>
+
 #include "TestFrameAllocator.h"
 #include "tests/support/FfmpegReference.h"
 #include "common/MediaRuntime.h"
@@ -111,9 +113,32 @@ DecodeRun SdkDecodeLoop::Run(const std::string& path, const Options& options) {
 
     mfxVideoParam par{};
     par.mfx.CodecId = options.codec;
+    mfxExtMVCSeqDesc desc{};
+    desc.Header.BufferId = MFX_EXTBUFF_MVC_SEQ_DESC;
+    desc.Header.BufferSz = sizeof desc;
+    mfxExtBuffer* ext[] = {&desc.Header};
+    std::vector<mfxMVCViewDependency> views;
+    std::vector<mfxU16> viewIds;
+    std::vector<mfxMVCOperationPoint> operationPoints;
+    if (options.multiview) {
+        par.ExtParam = ext;
+        par.NumExtParam = 1;
+    }
     mfxBitstream& bs = input.bs;
     for (;;) {
         status = MFXVideoDECODE_DecodeHeader(raw, &bs, &par);
+        if (status == MFX_ERR_NOT_ENOUGH_BUFFER && options.multiview && !desc.View) {
+            views.resize(desc.NumView);
+            viewIds.resize(desc.NumViewId);
+            operationPoints.resize(desc.NumOP);
+            desc.View = views.data();
+            desc.NumViewAlloc = desc.NumView;
+            desc.ViewId = viewIds.data();
+            desc.NumViewIdAlloc = desc.NumViewId;
+            desc.OP = operationPoints.data();
+            desc.NumOPAlloc = desc.NumOP;
+            continue;
+        }
         if (status != MFX_ERR_MORE_DATA) break;
         if (bs.DataLength == bs.MaxLength) input.Grow();
         if (input.Read() == MFX_ERR_MORE_DATA) {

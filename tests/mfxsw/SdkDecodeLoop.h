@@ -41,6 +41,9 @@ public:
         // field first: this PicStruct, CropH doubled, Height rounded up to 16 from it.
         mfxU16 jpegFieldOrder = 0;
         size_t bufferSize = 1 << 20;
+        // The pipeline's MVC set-up: the view description is asked for in two steps and stays
+        // attached to the parameters of Query, QueryIOSurf and Init.
+        bool multiview = false;
     };
 
     static DecodeRun Run(const std::string& path, const Options& options);

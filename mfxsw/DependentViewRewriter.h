@@ -1,0 +1,34 @@
+#pragma once
+// Rewrites the NAL units of a stereo stream's second view into single-view syntax, so that a
+// plain H.264 decoder decodes that view as a stream of its own. This holds only for a view that
+// predicts from itself alone; the caller refuses the others.
+#include "StreamHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace mfxsw {
+
+class DependentViewRewriter {
+public:
+    // `nal` is one NAL unit without its start code, header byte included. Each call appends
+    // the rewritten unit, with a start code, to `out`; false leaves `out` as it was.
+
+    // Subset SPS to SPS: High profile, the sequence data kept, the view extension cut.
+    // `mvc` and `spsId` receive what the subset SPS says about the views.
+    static bool SubsetSpsToSps(const uint8_t* nal, size_t size, MvcDescription& mvc,
+                               uint32_t& spsId, std::vector<uint8_t>& out);
+    // Slice extension (type 20) to a slice (type 5 for an IDR picture, else 1): the three
+    // bytes of the view header go.
+    static bool SliceExtensionToSlice(const uint8_t* nal, size_t size, std::vector<uint8_t>& out);
+    // The view a slice extension belongs to; false for a unit too short to say.
+    static bool SliceExtensionViewId(const uint8_t* nal, size_t size, uint16_t& viewId);
+
+private:
+    // Appends start code, header byte and `rbsp` with emulation prevention restored.
+    static void AppendUnit(uint8_t header, const uint8_t* rbsp, size_t size,
+                           std::vector<uint8_t>& out);
+};
+
+}  // namespace mfxsw

@@ -1,0 +1,82 @@
+// Two-view streams through the public API: each view of a stereo clip whose second view
+// predicts only from itself equals ffmpeg's decode of the encode it was built from, and the
+// surfaces alternate between the views. A second view that predicts from the base view is
+// refused, since a single-view decoder cannot follow it.
+#include "tests/mvc/MvcMedia.h"
+#include "tests/support/FfmpegReference.h"
+#include "SdkDecodeLoop.h"
+#include "TestMedia.h"
+
+#include <mfxmvc.h>
+
+#include <gtest/gtest.h>
+
+namespace mfxsw_test {
+namespace {
+using qivo::mvc::test::MediaPath;
+using qivo_test::FfmpegReference;
+
+struct StereoCase {
+    const char* name;
+    size_t bufferSize;  // small buffers cut access units and view headers anywhere
+};
+
+void PrintTo(const StereoCase& c, std::ostream* os) { *os << c.name << "/" << c.bufferSize; }
+
+class StereoDecodeTest : public ::testing::TestWithParam<StereoCase> {};
+
+TEST_P(StereoDecodeTest, ViewsAlternateAndEqualTheirOwnEncodes) {
+    SdkDecodeLoop::Options options;
+    options.multiview = true;
+    options.bufferSize = GetParam().bufferSize;
+    const std::string dir = std::string(GetParam().name);
+    DecodeRun run = SdkDecodeLoop::Run(MediaPath(dir + "combined.264"), options);
+    ASSERT_EQ(run.status, MFX_ERR_NONE) << "failed at " << run.failedAt;
+    EXPECT_EQ(run.header.mfx.CodecProfile, MFX_PROFILE_AVC_STEREO_HIGH);
+    // Two views need two surfaces for every one a single view needs.
+    EXPECT_EQ(run.request.NumFrameSuggested, 2 * options.asyncDepth);
+
+    const auto left = FfmpegReference::FrameMd5(MediaPath("left.264"), "yuv420p");
+    const auto right = FfmpegReference::FrameMd5(MediaPath("right.264"), "yuv420p");
+    ASSERT_FALSE(left.empty());
+    ASSERT_EQ(left.size(), right.size());
+    ASSERT_EQ(run.pictures.size(), 2 * left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        const DecodedPicture& base = run.pictures[2 * i];
+        const DecodedPicture& second = run.pictures[2 * i + 1];
+        EXPECT_EQ(base.info.FrameId.ViewId, 0) << "picture " << i;
+        EXPECT_EQ(second.info.FrameId.ViewId, 1) << "picture " << i;
+        EXPECT_EQ(base.md5, left[i]) << "left picture " << i;
+        EXPECT_EQ(second.md5, right[i]) << "right picture " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, StereoDecodeTest,
+                         ::testing::Values(StereoCase{"", 1 << 20}, StereoCase{"", 997},
+                                           StereoCase{"prefix/", 1 << 20}),
+                         [](const ::testing::TestParamInfo<StereoCase>& info) {
+                             return std::string(info.param.name[0] ? "PrefixUnits" : "Plain") +
+                                    std::to_string(info.param.bufferSize);
+                         });
+
+// Without the view description the application asks for the base view alone, as before.
+TEST(StereoDecodeTest, WithoutTheViewDescriptionOnlyTheBaseViewIsDecoded) {
+    DecodeRun run = SdkDecodeLoop::Run(MediaPath("combined.264"), SdkDecodeLoop::Options{});
+    ASSERT_EQ(run.status, MFX_ERR_NONE) << "failed at " << run.failedAt;
+    const auto left = FfmpegReference::FrameMd5(MediaPath("left.264"), "yuv420p");
+    ASSERT_EQ(run.pictures.size(), left.size());
+    for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(run.pictures[i].md5, left[i]) << i;
+}
+
+TEST(StereoDecodeTest, InterViewPredictionIsRefused) {
+    std::string path = Sample("MVCDS-4.264");
+    if (path.empty()) GTEST_SKIP() << "shared sample MVCDS-4.264 is not there";
+    SdkDecodeLoop::Options options;
+    options.multiview = true;
+    DecodeRun run = SdkDecodeLoop::Run(path, options);
+    EXPECT_EQ(run.status, MFX_ERR_UNSUPPORTED);
+    EXPECT_TRUE(run.pictures.empty());
+}
+
+}  // namespace
+}  // namespace mfxsw_test
