@@ -1,11 +1,8 @@
 #include "devices/MFXBufferAllocator.h"
 
+#include "devices/CallbackGuard.h"
+
 namespace qivo {
-namespace {
-
-MFXBufferAllocator* Self(mfxHDL pthis) { return static_cast<MFXBufferAllocator*>(pthis); }
-
-}  // namespace
 
 MFXBufferAllocator::MFXBufferAllocator() : mfxBufferAllocator{} {
     pthis = this;
@@ -18,19 +15,23 @@ MFXBufferAllocator::MFXBufferAllocator() : mfxBufferAllocator{} {
 MFXBufferAllocator::~MFXBufferAllocator() = default;
 
 mfxStatus MFXBufferAllocator::ForwardAlloc(mfxHDL pthis, mfxU32 size, mfxU16 type, mfxMemId* mid) {
-    return pthis ? Self(pthis)->AllocateBuffer(size, type, mid) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXBufferAllocator>(pthis,
+                                     [&](MFXBufferAllocator& self) { return self.AllocateBuffer(size, type, mid); });
 }
 
 mfxStatus MFXBufferAllocator::ForwardLock(mfxHDL pthis, mfxMemId mid, mfxU8** ptr) {
-    return pthis ? Self(pthis)->MapBuffer(mid, ptr) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXBufferAllocator>(pthis,
+                                     [&](MFXBufferAllocator& self) { return self.MapBuffer(mid, ptr); });
 }
 
 mfxStatus MFXBufferAllocator::ForwardUnlock(mfxHDL pthis, mfxMemId mid) {
-    return pthis ? Self(pthis)->UnmapBuffer(mid) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXBufferAllocator>(pthis,
+                                     [&](MFXBufferAllocator& self) { return self.UnmapBuffer(mid); });
 }
 
 mfxStatus MFXBufferAllocator::ForwardFree(mfxHDL pthis, mfxMemId mid) {
-    return pthis ? Self(pthis)->ReleaseBuffer(mid) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXBufferAllocator>(pthis,
+                                     [&](MFXBufferAllocator& self) { return self.ReleaseBuffer(mid); });
 }
 
 }  // namespace qivo

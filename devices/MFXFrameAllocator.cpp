@@ -1,11 +1,8 @@
 #include "devices/MFXFrameAllocator.h"
 
+#include "devices/CallbackGuard.h"
+
 namespace qivo {
-namespace {
-
-MFXFrameAllocator* Self(mfxHDL pthis) { return static_cast<MFXFrameAllocator*>(pthis); }
-
-}  // namespace
 
 MFXFrameAllocator::MFXFrameAllocator() : mfxFrameAllocator{} {
     pthis = this;
@@ -20,23 +17,28 @@ MFXFrameAllocator::~MFXFrameAllocator() = default;
 
 mfxStatus MFXFrameAllocator::ForwardAlloc(mfxHDL pthis, mfxFrameAllocRequest* request,
                                           mfxFrameAllocResponse* response) {
-    return pthis ? Self(pthis)->AllocateFrames(request, response) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXFrameAllocator>(pthis,
+                                     [&](MFXFrameAllocator& self) { return self.AllocateFrames(request, response); });
 }
 
 mfxStatus MFXFrameAllocator::ForwardLock(mfxHDL pthis, mfxMemId mid, mfxFrameData* data) {
-    return pthis ? Self(pthis)->LockFrameData(mid, data) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXFrameAllocator>(pthis,
+                                     [&](MFXFrameAllocator& self) { return self.LockFrameData(mid, data); });
 }
 
 mfxStatus MFXFrameAllocator::ForwardUnlock(mfxHDL pthis, mfxMemId mid, mfxFrameData* data) {
-    return pthis ? Self(pthis)->UnlockFrameData(mid, data) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXFrameAllocator>(pthis,
+                                     [&](MFXFrameAllocator& self) { return self.UnlockFrameData(mid, data); });
 }
 
 mfxStatus MFXFrameAllocator::ForwardGetHDL(mfxHDL pthis, mfxMemId mid, mfxHDL* handle) {
-    return pthis ? Self(pthis)->GetNativeHandle(mid, handle) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXFrameAllocator>(pthis,
+                                     [&](MFXFrameAllocator& self) { return self.GetNativeHandle(mid, handle); });
 }
 
 mfxStatus MFXFrameAllocator::ForwardFree(mfxHDL pthis, mfxFrameAllocResponse* response) {
-    return pthis ? Self(pthis)->ReleaseFrames(response) : MFX_ERR_MEMORY_ALLOC;
+    return CallGuarded<MFXFrameAllocator>(pthis,
+                                     [&](MFXFrameAllocator& self) { return self.ReleaseFrames(response); });
 }
 
 }  // namespace qivo

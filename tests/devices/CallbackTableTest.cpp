@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -82,6 +84,30 @@ TEST(CallbackTables, EveryEntryRefusesAMissingObject) {
     }
     EXPECT_EQ(response.mids, nullptr);
     EXPECT_EQ(mid, nullptr);
+}
+
+// An allocator that throws: the table answers with a status, nothing unwinds into the SDK.
+class ThrowingAllocator : public qivo::SysMemFrameAllocator {
+public:
+    std::function<void()> thrower;
+    mfxStatus AllocateFrames(mfxFrameAllocRequest*, mfxFrameAllocResponse*) override {
+        thrower();
+        return MFX_ERR_NONE;
+    }
+};
+
+TEST(CallbackTables, AnExceptionBecomesAStatusAtTheTable) {
+    ThrowingAllocator allocator;
+    const std::pair<std::function<void()>, mfxStatus> cases[] = {
+        {[] { throw std::bad_alloc(); }, MFX_ERR_MEMORY_ALLOC},
+        {[] { throw std::runtime_error("broken"); }, MFX_ERR_UNKNOWN},
+    };
+    for (const auto& [thrower, status] : cases) {
+        allocator.thrower = thrower;
+        mfxFrameAllocRequest request{};
+        mfxFrameAllocResponse response{};
+        EXPECT_EQ(allocator.Alloc(allocator.pthis, &request, &response), status);
+    }
 }
 
 }  // namespace
