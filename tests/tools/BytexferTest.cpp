@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "***  Cannot create output nodir/out.bin (error 2)\n"
                  "output nodir/out.bin\n***  Cannot create file!\n",
                  {}},
-        // The destination is one of the sources: by name (letter case ignored), or the same
-        // file under another name. Nothing is opened, so nothing is lost.
-        ToolCase{{"a.bin", "A.BIN"}, 1, "",
-                 "input  a.bin\noutput A.BIN\n***  Cannot copy file to itself!\n", {}},
+        // Names that differ only in letter case are two files here: a copy like any other.
+        ToolCase{{"a.bin", "A.BIN"}, 0, "", "", {{"A.BIN", kA}, {"a.bin", kA}}},
+        // The destination is one of the sources under another name (a path, a link): nothing
+        // is opened, so nothing is lost.
         ToolCase{{"b.bin", "+", "a.bin", "./a.bin"}, 1, "",
                  "input  a.bin\noutput ./a.bin\n***  Cannot copy file to itself!\n", {}},
         ToolCase{{"a.bin", "@/a.bin"}, 1, "",

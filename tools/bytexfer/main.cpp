@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "tools/bytexfer/CopyJoinedRange.h"
@@ -91,11 +90,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> sources;
     for (std::size_t i = 0; i < slots.size() && slots[i]; ++i) sources.emplace_back(slots[i]);
 
-    // Creating the destination truncates it, so a source that is the destination under any
-    // name (letter case, a link, another path to it) would be lost before it is read.
+    // Creating the destination truncates it, so a source that is the destination under another
+    // name (a link, another path to it) would be lost before it is read. The file, not the
+    // name, decides: names that differ in letter case are two files on this system.
     for (const std::string& source : sources) {
-        if (::strcasecmp(source.c_str(), destination) == 0 ||
-            tools::IsSameFile(source, destination)) {
+        if (tools::IsSameFile(source, destination)) {
             std::fprintf(stderr, "input  %s\n", source.c_str());
             std::fprintf(stderr, "output %s\n", destination);
             std::fprintf(stderr, "***  %s\n", "Cannot copy file to itself!");
