@@ -182,6 +182,108 @@ INSTANTIATE_TEST_SUITE_P(TransportStream, FrameJumpTest, ::testing::ValuesIn(kJu
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
+// Stereo
+
+// The stereo tests' clips (tests/mvc): two x264 encodes and the two-view stream built of them.
+std::string StereoMedia(const std::string& name) {
+    static const std::string folder = [] {
+        const std::string builder = std::string(QIVO_BIN_DIR) + "/mvc_clip_builder";
+        if (!Exists(builder)) return std::string();
+        std::string script = QIVO_HOST_FIXTURE_SCRIPT;
+        script = script.substr(0, script.rfind("/tests/host/")) + "/tests/mvc/make_mvc_media.sh";
+        const std::string dir = std::string(QIVO_BIN_DIR) + "/../media/mvc";
+        if (std::system(("bash '" + script + "' '" + dir + "' '" + builder + "'").c_str()) != 0) return std::string();
+        return dir;
+    }();
+    return folder.empty() ? folder : folder + "/" + name;
+}
+
+enum class Eye { kLeft, kRight };
+enum class Stack { kNone, kSideBySide, kTopAndBottom };
+
+struct StereoCase {
+    const char* name;
+    const char* keys;     // [Video] besides file name, codec, rate and count
+    const char* options;  // the export's
+    Stack stack;
+    Eye first;            // the view alone, or the one on the left or top
+};
+
+const StereoCase kStereoCases[] = {
+    {"Stream0IsTheLeftView", "", "--stream 0", Stack::kNone, Eye::kLeft},
+    {"Stream1IsTheRightView", "", "--stream 1", Stack::kNone, Eye::kRight},
+    {"SideBySide", "layout=sbs\n", "", Stack::kSideBySide, Eye::kLeft},
+    {"SideBySideSwapped", "layout=sbs\nswapLR=true\n", "", Stack::kSideBySide, Eye::kRight},
+    {"TopAndBottom", "layout=tab\n", "", Stack::kTopAndBottom, Eye::kLeft},
+    {"TopAndBottomSwapped", "layout=tab\nswapLR=true\n", "", Stack::kTopAndBottom, Eye::kRight},
+    {"LeftEye", "layout=l\n", "", Stack::kNone, Eye::kLeft},
+    {"RightEye", "layout=r\n", "", Stack::kNone, Eye::kRight},
+    // The eye is picked from the composed picture, so swapping the views swaps the eye.
+    {"LeftEyeSwapped", "layout=l\nswapLR=true\n", "", Stack::kNone, Eye::kRight},
+};
+
+// MD5s of ffmpeg's pictures of the two encodes, placed as the layout places them.
+std::vector<std::string> ComposedMd5s(const StereoCase& c, int width, int height) {
+    const std::vector<std::uint8_t> left = qivo_test::FfmpegReference::RawVideo(StereoMedia("left.264"), "yuv420p");
+    const std::vector<std::uint8_t> right = qivo_test::FfmpegReference::RawVideo(StereoMedia("right.264"), "yuv420p");
+    const std::vector<std::uint8_t>& first = c.first == Eye::kLeft ? left : right;
+    const std::vector<std::uint8_t>& second = c.first == Eye::kLeft ? right : left;
+    const std::size_t pictureSize = static_cast<std::size_t>(width) * height * 3 / 2;
+    std::vector<std::string> md5s;
+    for (std::size_t at = 0; at + pictureSize <= first.size() && at + pictureSize <= second.size(); at += pictureSize) {
+        std::vector<std::uint8_t> picture;
+        std::size_t offset = at;
+        for (int plane = 0; plane < 3; ++plane) {
+            const std::size_t w = plane ? width / 2 : width, h = plane ? height / 2 : height;
+            if (c.stack == Stack::kSideBySide) {
+                for (std::size_t row = 0; row < h; ++row) {
+                    picture.insert(picture.end(), first.begin() + offset + row * w, first.begin() + offset + (row + 1) * w);
+                    picture.insert(picture.end(), second.begin() + offset + row * w, second.begin() + offset + (row + 1) * w);
+                }
+            } else {
+                picture.insert(picture.end(), first.begin() + offset, first.begin() + offset + w * h);
+                if (c.stack == Stack::kTopAndBottom)
+                    picture.insert(picture.end(), second.begin() + offset, second.begin() + offset + w * h);
+            }
+            offset += w * h;
+        }
+        md5s.push_back(qivo_test::Md5Hex(picture));
+    }
+    return md5s;
+}
+
+class StereoExportTest : public ::testing::TestWithParam<StereoCase> {};
+
+TEST_P(StereoExportTest, EveryPictureHoldsTheViewsOfTheirOwnEncodes) {
+    const StereoCase& c = GetParam();
+    const std::string media = StereoMedia("combined.264");
+    if (media.empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
+    TempDir dir;
+    const std::string descriptor = dir.File("clip.qivo");
+    WriteFile(descriptor, "[Video]\nfilename=" + media + "\ncodec=mvc\nframe_rate=25\nnum_frames=24\n" + c.keys);
+    const RunResult run =
+        RunHost(dir, dir.Path(), "export " + descriptor + " -o " + dir.File("clip.y4m") + " " + c.options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = ComposedMd5s(c, 320, 240);
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_EQ(Y4mFrameMd5s(ReadFile(dir.File("clip.y4m"))), expected);
+}
+
+TEST(StereoInfoTest, AStereoClipWithoutLayoutIsTwoStreams) {
+    const std::string media = StereoMedia("combined.264");
+    if (media.empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
+    TempDir dir;
+    const std::string descriptor = dir.File("clip.qivo");
+    WriteFile(descriptor, "[Video]\nfilename=" + media + "\ncodec=mvc\nframe_rate=25\nnum_frames=24\n");
+    const RunResult run = RunHost(dir, dir.Path(), "info " + descriptor);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("streams: 2"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StereoExportTest, ::testing::ValuesIn(kStereoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 // Audio
 
 enum class SampleFormat { kS16Le, kS24Be, kS24Le };
