@@ -4,6 +4,7 @@
 // refused, since a single-view decoder cannot follow it.
 #include "tests/mvc/MvcMedia.h"
 #include "tests/support/FfmpegReference.h"
+#include "OpenDecoder.h"
 #include "SdkDecodeLoop.h"
 #include "TestMedia.h"
 
@@ -76,6 +77,30 @@ TEST(StereoDecodeTest, InterViewPredictionIsRefused) {
     DecodeRun run = SdkDecodeLoop::Run(path, options);
     EXPECT_EQ(run.status, MFX_ERR_UNSUPPORTED);
     EXPECT_TRUE(run.pictures.empty());
+}
+
+// An application that gives only the view count at Init leaves the dependencies to the stream's
+// own subset SPS, which the first picture brings.
+TEST(StereoDecodeTest, InterViewPredictionFoundInTheStreamIsRefusedAtTheFirstPicture) {
+    std::string path = Sample("MVCDS-4.264");
+    if (path.empty()) GTEST_SKIP() << "shared sample MVCDS-4.264 is not there";
+    mfxExtMVCSeqDesc desc{};
+    desc.Header.BufferId = MFX_EXTBUFF_MVC_SEQ_DESC;
+    desc.Header.BufferSz = sizeof desc;
+    desc.NumView = 2;
+    mfxExtBuffer* ext[] = {&desc.Header};
+    OpenDecoder::Options options;
+    options.adjust = [&ext](mfxVideoParam& par) {
+        par.ExtParam = ext;
+        par.NumExtParam = 1;
+    };
+    OpenDecoder decoder(path, MFX_CODEC_AVC, options);
+    ASSERT_EQ(decoder.headerStatus, MFX_ERR_NONE);
+    ASSERT_EQ(decoder.Init(), MFX_ERR_NONE);
+    mfxFrameSurface1* out = nullptr;
+    mfxSyncPoint sync = nullptr;
+    EXPECT_EQ(decoder.Next(&out, &sync), MFX_ERR_UNSUPPORTED);
+    EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace
