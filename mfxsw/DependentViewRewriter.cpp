@@ -49,29 +49,37 @@ bool DependentViewRewriter::SubsetSpsToSps(const uint8_t* nal, size_t size, MvcD
     return true;
 }
 
-bool DependentViewRewriter::SliceExtensionViewId(const uint8_t* nal, size_t size,
-                                                 uint16_t& viewId) {
-    if (size < 1 + kViewHeaderBytes) return false;
-    BitReader bits(nal + 1, kViewHeaderBytes + 1, true);
-    if (bits.Flag()) return false;  // a scalable extension, not a view
-    bits.Skip(7);                   // non_idr_flag, priority_id
-    viewId = static_cast<uint16_t>(bits.U(10));
-    return !bits.Overrun();
-}
-
 bool DependentViewRewriter::SliceExtensionToSlice(const uint8_t* nal, size_t size,
                                                   std::vector<uint8_t>& out) {
-    if (size < 1 + kViewHeaderBytes) return false;
-    // An emulation-prevention byte may sit in the view header or just after it, so the unit
-    // is cut in its unescaped form and escaped again.
-    BitReader bits(nal + 1, size - 1, true);
-    if (bits.Flag()) return false;
-    const bool nonIdr = bits.Flag();
-    const std::vector<uint8_t>& rbsp = bits.Rbsp();
-    if (rbsp.size() <= kViewHeaderBytes) return false;
-    uint8_t type = nonIdr ? kNalSlice : kNalIdr;
-    AppendUnit(static_cast<uint8_t>((nal[0] & 0x60) | type), rbsp.data() + kViewHeaderBytes,
-               rbsp.size() - kViewHeaderBytes, out);
+    if (size < 1 + kViewHeaderBytes + 1) return false;
+    // The header byte is never zero, so the byte after it is never an emulation-prevention byte.
+    if (nal[1] & 0x80) return false;  // a scalable extension, not a view
+    const bool nonIdr = (nal[1] & 0x40) != 0;
+    const uint8_t type = nonIdr ? kNalSlice : kNalIdr;
+    out.insert(out.end(), {0, 0, 0, 1, static_cast<uint8_t>((nal[0] & 0x60) | type)});
+    // An emulation-prevention byte may sit in the view header or straddle its end, so the
+    // header is dropped from the unescaped bytes and the rest escaped again, in one pass and
+    // without a copy of the slice.
+    size_t drop = kViewHeaderBytes;
+    int zerosIn = 0, zerosOut = 0;
+    for (size_t i = 1; i < size; ++i) {
+        const uint8_t b = nal[i];
+        if (zerosIn >= 2 && b == 3) {
+            zerosIn = 0;
+            continue;
+        }
+        zerosIn = b == 0 ? zerosIn + 1 : 0;
+        if (drop) {
+            --drop;
+            continue;
+        }
+        if (zerosOut >= 2 && b <= 3) {
+            out.push_back(3);
+            zerosOut = 0;
+        }
+        zerosOut = b == 0 ? zerosOut + 1 : 0;
+        out.push_back(b);
+    }
     return true;
 }
 

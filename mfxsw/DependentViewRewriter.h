@@ -22,8 +22,6 @@ public:
     // Slice extension (type 20) to a slice (type 5 for an IDR picture, else 1): the three
     // bytes of the view header go.
     static bool SliceExtensionToSlice(const uint8_t* nal, size_t size, std::vector<uint8_t>& out);
-    // The view a slice extension belongs to; false for a unit too short to say.
-    static bool SliceExtensionViewId(const uint8_t* nal, size_t size, uint16_t& viewId);
 
 private:
     // Appends start code, header byte and `rbsp` with emulation prevention restored.

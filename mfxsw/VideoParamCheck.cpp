@@ -61,7 +61,7 @@ mfxStatus VideoParamCheck::Query(const mfxVideoParam& in, mfxVideoParam& out) {
     // `in` and `out` may be the same structure: read everything before writing.
     const mfxInfoMFX mfx = in.mfx;
     const mfxU16 ioPattern = in.IOPattern, asyncDepth = in.AsyncDepth, prot = in.Protected;
-    const bool multiview = MultiviewRefused(in);
+    const bool viewsRefused = MultiviewRefused(in);
     bool unsupported = false;
 
     out.mfx = mfx;
@@ -97,7 +97,7 @@ mfxStatus VideoParamCheck::Query(const mfxVideoParam& in, mfxVideoParam& out) {
         out.IOPattern = 0;
         unsupported = true;
     }
-    if (multiview) {
+    if (viewsRefused) {
         out.mfx.CodecProfile = 0;
         unsupported = true;
     }
