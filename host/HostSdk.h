@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Utf.h"
+
 namespace host {
 
 // ---------------------------------------------------------------------------------------------
@@ -239,7 +241,7 @@ static_assert(sizeof(FileFormatRecord) == 556);
 // Selector 39, param2.
 struct OpenRecord {
     std::uint32_t fileType;  // written by the plug-in
-    char16_t path[260];      // the descriptor, zero-terminated
+    char16_t path[platform::kHostTextCapacity];  // the descriptor, zero-terminated
     FileRef fileRef;         // written by the plug-in
     MemoryHandle privateData;
 };
@@ -338,7 +340,7 @@ static_assert(offsetof(DataRateRecord, field28) == 28);
 // Selector 38, param1.
 struct FileAccessRecord {
     std::uint8_t host0[12];
-    char16_t path[260];
+    char16_t path[platform::kHostTextCapacity];
 };
 static_assert(offsetof(FileAccessRecord, path) == 12);
 

@@ -6,6 +6,7 @@
 
 #include "host/CodeText.h"
 #include "host/HostError.h"
+#include "platform/Utf.h"
 
 namespace host {
 namespace {
@@ -75,7 +76,9 @@ void HostSession::CheckClipPath(const std::string& path) const {
                         HostError::Kind::kUsage);
     }
     if (!PluginDriver::PathFits(path)) {
-        throw HostError(path + ": path longer than the host's 259 characters", HostError::Kind::kUsage);
+        throw HostError(path + ": path longer than the host's " + std::to_string(platform::kHostTextCapacity - 1) +
+                            " characters",
+                        HostError::Kind::kUsage);
     }
 }
 

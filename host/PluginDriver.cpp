@@ -34,14 +34,14 @@ std::int32_t PluginDriver::FileFormat(std::int32_t index, FileFormatRecord& form
 }
 
 bool PluginDriver::PathFits(const std::string& path) {
-    return platform::Utf8ToUtf16(path).size() < 260;
+    return platform::Utf8ToUtf16(path).size() < platform::kHostTextCapacity;
 }
 
 std::int32_t PluginDriver::Open(const std::string& descriptorPath, ClipState& clip) {
     OpenRecord record{};
     record.fileRef = clip.file;
     record.privateData = clip.privateData;
-    platform::ToHostText(descriptorPath, record.path, 260);
+    platform::ToHostText(descriptorPath, record.path, platform::kHostTextCapacity);
     const std::int32_t result = Call(kSelOpen, reinterpret_cast<std::intptr_t>(&clip.file), Param(record));
     // The plug-in may create the private data even when the open fails; the host keeps it for
     // the close that follows.

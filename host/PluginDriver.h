@@ -35,7 +35,7 @@ public:
     std::int32_t Startup(ImportInfoRecord& info);
     std::int32_t FileFormat(std::int32_t index, FileFormatRecord& format);
 
-    // False when the path does not fit the host's 260-character buffer; nothing is sent then.
+    // False when the path does not fit the host's path buffer; nothing is sent then.
     static bool PathFits(const std::string& path);
     std::int32_t Open(const std::string& descriptorPath, ClipState& clip);
     std::int32_t Quiet(ClipState& clip);

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "input/CFileFeeder.h"
+#include "input/PayloadSink.h"
 #include "input/TsDemuxer.h"
 #include "input/TsFileReader.h"
 
 namespace qivo {
 
-class CTSDemuxFeeder : public CFileFeeder {
+class CTSDemuxFeeder : public CFileFeeder, public PayloadSink {
 public:
     CTSDemuxFeeder() = default;
     ~CTSDemuxFeeder() override;
@@ -26,7 +27,7 @@ public:
     virtual void SetTsStream(const char* name, std::uint8_t streamType);
     void SetTsStream(const std::string& name, std::uint8_t streamType) { SetTsStream(name.c_str(), streamType); }
     // Makes the block a copy of the bytes (zeros when null). Called by the feeder's own output.
-    virtual void PutPayload(const std::uint8_t* bytes, std::uint32_t count);
+    void PutPayload(const std::uint8_t* bytes, std::uint32_t count) override;
 
     // PES packets of the selected stream: the clip's frame count. Set by Stop after a Start.
     std::int64_t countedFrames = 0;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "input/CTSDemuxFeeder.h"
+#include "input/CFileFeeder.h"
 
 namespace qivo {
 
-bool PayloadOutput::Attach(CTSDemuxFeeder* target, std::int32_t blockSize) {
+bool PayloadOutput::Attach(PayloadSink* target, std::int32_t blockSize) {
     target_ = target;
     fill_ = 0;
     std::uint32_t size = std::max(static_cast<std::uint32_t>(blockSize), CFileFeeder::kMinimumBlockSize);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace qivo {
+#include "input/PayloadSink.h"
 
-class CTSDemuxFeeder;
+namespace qivo {
 
 class PayloadOutput {
 public:
@@ -21,7 +21,7 @@ public:
     // halved while it cannot be had and stays above 1,024 bytes. Without any buffer the output
     // stays connected but refuses every write (false), so that the stream ends visibly instead
     // of losing its payload unnoticed.
-    bool Attach(CTSDemuxFeeder* target, std::int32_t blockSize);
+    bool Attach(PayloadSink* target, std::int32_t blockSize);
     bool Attached() const { return target_ != nullptr; }
 
     // Appends bytes; a full buffer goes to the target first. False when there is no buffer.
@@ -30,7 +30,7 @@ public:
     void Flush();
 
 private:
-    CTSDemuxFeeder* target_ = nullptr;
+    PayloadSink* target_ = nullptr;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::int32_t size_ = 0;
     std::int32_t fill_ = 0;

@@ -16,7 +16,7 @@ std::uint32_t Length12(const std::uint8_t* p) {
 }
 }  // namespace
 
-TsDemuxer::TsDemuxer(CTSDemuxFeeder* target, std::int32_t blockSize, std::uint8_t wantedType)
+TsDemuxer::TsDemuxer(PayloadSink* target, std::int32_t blockSize, std::uint8_t wantedType)
     : blockSize_(blockSize), wantedType_(wantedType), target_(target) {}
 
 TsStream& TsDemuxer::StreamFor(std::uint16_t pid) {

@@ -5,17 +5,16 @@
 #include <cstdint>
 #include <map>
 
+#include "input/PayloadSink.h"
 #include "input/TsStream.h"
 
 namespace qivo {
-
-class CTSDemuxFeeder;
 
 class TsDemuxer {
 public:
     static constexpr std::uint32_t kPacketSize = 188;
 
-    TsDemuxer(CTSDemuxFeeder* target, std::int32_t blockSize, std::uint8_t wantedType);
+    TsDemuxer(PayloadSink* target, std::int32_t blockSize, std::uint8_t wantedType);
 
     // Packets carry a 4-byte prefix before the sync byte (M2TS).
     void SetMode192(bool on) { mode192_ = on; }
@@ -36,7 +35,7 @@ private:
     bool mode192_ = false;
     std::int32_t blockSize_;
     std::uint8_t wantedType_;
-    CTSDemuxFeeder* target_;
+    PayloadSink* target_;
     bool attached_ = false;
     std::uint16_t attachedPid_ = 0;
     // Packets of one PID come in runs; remembering the last lookup skips most map searches.
