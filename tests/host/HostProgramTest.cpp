@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "host/ArgumentList.h"
 #include "host/AudioTimeline.h"
 #include "host/FrameList.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace qivo_test {
 

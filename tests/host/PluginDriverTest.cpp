@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "host/ClipSession.h"
 #include "host/HostError.h"
 #include "host/HostTime.h"

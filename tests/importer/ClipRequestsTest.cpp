@@ -15,7 +15,7 @@
 #include "host/PluginDriver.h"
 #include "host/PluginLibrary.h"
 #include "importer/RateFromTicks.h"
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

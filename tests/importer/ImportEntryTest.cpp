@@ -10,7 +10,7 @@
 #include "host/Host.h"
 #include "host/PluginDriver.h"
 #include "host/PluginLibrary.h"
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

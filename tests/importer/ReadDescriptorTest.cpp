@@ -10,7 +10,7 @@
 #include "importer/ClipRecord.h"
 #include "importer/ReadDescriptor.h"
 #include "platform/Utf.h"
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 using qivo::ClipRecord;
 using qivo::ReadDescriptor;

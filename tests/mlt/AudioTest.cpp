@@ -12,7 +12,7 @@
 
 #include "Melt.h"
 #include "TestClips.h"
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "TestMedia.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Melt.h"
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

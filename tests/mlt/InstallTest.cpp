@@ -11,7 +11,7 @@
 
 #include "Melt.h"
 #include "TestClips.h"
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace qivo_mlt_test {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/FfmpegReference.h"
 
 namespace qivo_mlt_test {

@@ -8,7 +8,7 @@
 
 #include "Melt.h"
 #include "TestClips.h"
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "TestMedia.h"
 
 namespace {

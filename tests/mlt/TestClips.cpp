@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "TestMedia.h"
 
 namespace qivo_mlt_test {

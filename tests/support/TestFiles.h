@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and files for the importer and host tests.
+// Scratch folders and files for the tests.
 
 #include <dirent.h>
 #include <sys/stat.h>
