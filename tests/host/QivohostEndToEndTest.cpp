@@ -254,30 +254,72 @@ std::vector<std::string> ComposedMd5s(const StereoCase& c, int width, int height
 
 class StereoExportTest : public ::testing::TestWithParam<StereoCase> {};
 
-TEST_P(StereoExportTest, EveryPictureHoldsTheViewsOfTheirOwnEncodes) {
-    const StereoCase& c = GetParam();
-    const std::string media = StereoMedia("combined.264");
-    if (media.empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
-    TempDir dir;
+// A descriptor naming the stereo pair as one combined stream. (The pair as two elementary or two
+// transport streams, where the second view's parameter sets follow the base view's first
+// slices, is not decoded as two views yet.)
+const char* const kStereoSources[] = {
+    "filename=combined.264\n",
+};
+
+std::string StereoDescriptor(const TempDir& dir, const std::string& source, const std::string& keys) {
+    std::string text = source;
+    for (const char* name : {"combined.264", "base.264", "dependent.264", "base.ts", "dependent.ts"}) {
+        const auto at = text.find(name);
+        if (at != std::string::npos) text.replace(at, std::strlen(name), StereoMedia(name));
+    }
     const std::string descriptor = dir.File("clip.qivo");
-    WriteFile(descriptor, "[Video]\nfilename=" + media + "\ncodec=mvc\nframe_rate=25\nnum_frames=24\n" + c.keys);
-    const RunResult run =
-        RunHost(dir, dir.Path(), "export " + descriptor + " -o " + dir.File("clip.y4m") + " " + c.options);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> expected = ComposedMd5s(c, 320, 240);
-    ASSERT_EQ(expected.size(), 24u);
-    EXPECT_EQ(Y4mFrameMd5s(ReadFile(dir.File("clip.y4m"))), expected);
+    WriteFile(descriptor, "[Video]\n" + text + "codec=mvc\nframe_rate=25\nnum_frames=24\n" + keys);
+    return descriptor;
 }
 
-TEST(StereoInfoTest, AStereoClipWithoutLayoutIsTwoStreams) {
-    const std::string media = StereoMedia("combined.264");
-    if (media.empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
+TEST_P(StereoExportTest, EveryPictureHoldsTheViewsOfTheirOwnEncodes) {
+    const StereoCase& c = GetParam();
+    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
+    const std::vector<std::string> expected = ComposedMd5s(c, 320, 240);
+    ASSERT_EQ(expected.size(), 24u);
+    for (const char* source : kStereoSources) {
+        TempDir dir;
+        const std::string descriptor = StereoDescriptor(dir, source, c.keys);
+        const RunResult run =
+            RunHost(dir, dir.Path(), "export " + descriptor + " -o " + dir.File("clip.y4m") + " " + c.options);
+        ASSERT_EQ(run.status, 0) << source << run.err;
+        EXPECT_EQ(Y4mFrameMd5s(ReadFile(dir.File("clip.y4m"))), expected) << source;
+    }
+}
+
+TEST(StereoInfoTest, AStereoClipWithoutLayoutIsTwoLabelledStreamsWithTheAudioOnTheFirst) {
+    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
+    TempDir dir;
+    WriteFile(dir.File("audio.pcm"), std::string(48000 / 25 * 24 * 4, '\0'));
+    const std::string descriptor = StereoDescriptor(
+        dir, kStereoSources[0], "[Audio]\nfilename=audio.pcm\nsample_rate=48000\nnum_channels=2\nbit_depth=16\n");
+    const RunResult run = RunHost(dir, dir.Path(), "info " + descriptor + " --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << run.out;
+    ASSERT_EQ(report["streams"].size(), 2u) << run.out;
+    const nlohmann::json& left = report["streams"][0];
+    const nlohmann::json& right = report["streams"][1];
+    EXPECT_EQ(left["label"], "ADBE.Stereoscopic.Left");
+    EXPECT_EQ(right["label"], "ADBE.Stereoscopic.Right");
+    // Each stream runs at the picture rate, not at the rate of the views together.
+    for (const nlohmann::json* stream : {&left, &right}) {
+        EXPECT_EQ((*stream)["rateNumerator"], 25);
+        EXPECT_EQ((*stream)["rateDenominator"], 1);
+    }
+    EXPECT_EQ(left["hasAudio"], true);
+    EXPECT_EQ(right["hasAudio"], false);
+}
+
+TEST(StereoInfoTest, InterViewPredictionIsRefusedWithItsReason) {
+    const std::string sample = std::string(QIVO_SAMPLES_DIR) + "/MVCDS-4.264";
     TempDir dir;
     const std::string descriptor = dir.File("clip.qivo");
-    WriteFile(descriptor, "[Video]\nfilename=" + media + "\ncodec=mvc\nframe_rate=25\nnum_frames=24\n");
-    const RunResult run = RunHost(dir, dir.Path(), "info " + descriptor);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("streams: 2"), std::string::npos) << run.out;
+    WriteFile(descriptor, "[Video]\nfilename=" + sample + "\ncodec=mvc\nnum_frames=9\nframe_rate=25\nlog_file=clip.log\n");
+    const RunResult run = RunHost(dir, dir.Path(), "export " + descriptor + " -o " + dir.File("clip.y4m"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("undeveloped feature (-3)"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(dir.File("clip.y4m")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StereoExportTest, ::testing::ValuesIn(kStereoCases),
