@@ -11,8 +11,11 @@
 namespace mfxsw {
 namespace {
 
-constexpr uint8_t kNalSlice = 1, kNalIdr = 5, kNalSps = 7, kNalPps = 8, kNalSubsetSps = 15,
-                  kNalSliceExtension = 20;
+constexpr uint8_t kNalSlice = 1, kNalIdr = 5, kNalSps = 7, kNalPps = 8, kNalAccessUnitDelimiter = 9,
+                  kNalSubsetSps = 15, kNalSliceExtension = 20;
+// A stream whose second view has not shown its subset SPS after this many base-view slices is
+// taken to have none: the search must not read a whole plain stream into memory.
+constexpr int kMaxBaseSlicesBeforeSubsetSps = 64;
 
 // Table E-1 sample aspect ratios, aspect_ratio_idc 1..16.
 constexpr uint16_t kSar[17][2] = {{0, 0},   {1, 1},   {12, 11}, {10, 11}, {16, 11}, {40, 33},
@@ -299,6 +302,10 @@ HeaderSearch AvcHeaderParser::Search(const uint8_t* data, size_t size, bool endO
                                      bool wantMvc) {
     HeaderSearch found;
     bool haveSps = false, havePps = false, haveSubset = false, sliceSeen = false;
+    // When the second view is given as a stream of its own, its subset SPS follows the base
+    // view's first access unit: the search for it goes on past the base view's slices, up to the
+    // second view's first slice or the base view's next access unit.
+    int baseSlices = 0;
     size_t pos = FindStartCode(data, size, 0);
     while (pos != kNoStartCode) {
         size_t payload = pos + 3;
@@ -329,7 +336,11 @@ HeaderSearch AvcHeaderParser::Search(const uint8_t* data, size_t size, bool endO
             } else if (type == kNalSubsetSps && !haveSubset) {
                 StreamHeader subsetHeader;
                 haveSubset = ParseSubsetSps(body, bodySize, subsetHeader, found.mvc);
-            } else if (type == kNalSlice || type == kNalIdr || type == kNalSliceExtension) {
+            } else if (type == kNalSliceExtension) {
+                sliceSeen = true;
+            } else if (type == kNalSlice || type == kNalIdr) {
+                if (!wantMvc || ++baseSlices >= kMaxBaseSlicesBeforeSubsetSps) sliceSeen = true;
+            } else if (baseSlices > 0 && (type == kNalAccessUnitDelimiter || type == kNalSps)) {
                 sliceSeen = true;
             }
         }

@@ -293,8 +293,7 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
         case MvcViewSplitter::Result::kDamaged: ++errors_; break;
         case MvcViewSplitter::Result::kOk: break;
     }
-    for (int view = 0; view < 2; ++view) {
-        if (!splitter_->TakePicture(view, viewPacket_)) continue;
+    for (int view = 0; view < 2; ++view) while (splitter_->TakePicture(view, viewPacket_)) {
         AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
         if (view == 1 && !secondOpened_) {
             // The second view's pictures wait for display as long as the base view's do.

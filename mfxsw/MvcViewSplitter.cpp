@@ -35,8 +35,11 @@ MvcViewSplitter::Result MvcViewSplitter::Split(const uint8_t* data, size_t size)
 void MvcViewSplitter::Route(const uint8_t* nal, size_t size, Result& result) {
     const uint8_t type = nal[0] & 0x1F;
     switch (type) {
-        case kNalPrefix:
         case kNalViewDelimiter:
+            // A second-view picture still gathered is whole: this delimiter starts the next.
+            if (views_[1].picture) Complete(1);
+            return;
+        case kNalPrefix:
             return;  // nothing a single-view decoder reads
         case kNalSubsetSps: {
             MvcDescription mvc;
@@ -85,7 +88,18 @@ void MvcViewSplitter::Route(const uint8_t* nal, size_t size, Result& result) {
     if (type == kNalSlice || type == kNalIdr) views_[0].picture = true;
 }
 
+void MvcViewSplitter::Complete(int view) {
+    completed_.push_back(std::move(views_[view].bytes));
+    views_[view].bytes.clear();
+    views_[view].picture = false;
+}
+
 bool MvcViewSplitter::TakePicture(int view, std::vector<uint8_t>& packet) {
+    if (view == 1 && !completed_.empty()) {
+        packet.swap(completed_.front());
+        completed_.pop_front();
+        return true;
+    }
     ViewStream& v = views_[view];
     if (!v.picture) return false;
     packet.swap(v.bytes);

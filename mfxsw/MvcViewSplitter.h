@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -21,21 +22,26 @@ public:
     // the second view predict from another view, which a plain decoder cannot follow.
     Result Split(const uint8_t* data, size_t size);
 
-    // Moves the units gathered for a view (0 base, 1 second) into `packet` once they hold a
-    // picture; false (and `packet` untouched) while they do not. `packet`'s old storage is
-    // reused for the next units, so no picture costs an allocation.
+    // Moves the units of a view's next picture (0 base, 1 second) into `packet`; false (and
+    // `packet` untouched) while no picture is gathered. Called until false: a packet cut where
+    // the second view's parameter sets begin may end one second-view picture and start the
+    // next. `packet`'s old storage is reused for the next units.
     bool TakePicture(int view, std::vector<uint8_t>& packet);
     // What the stream has told of its view ids: base first.
     uint16_t ViewId(int view) const { return viewIds_[view]; }
 
 private:
     void Route(const uint8_t* nal, size_t size, Result& result);
+    // The view's gathered units are a whole picture: they wait apart from what follows.
+    void Complete(int view);
 
     struct ViewStream {
         std::vector<uint8_t> bytes;
         bool picture = false;
     };
     ViewStream views_[2];
+    // Whole pictures of the second view that a view delimiter closed before they were taken.
+    std::deque<std::vector<uint8_t>> completed_;
     std::set<uint32_t> baseSpsIds_, subsetSpsIds_;
     uint16_t viewIds_[2] = {0, 1};
 };

@@ -254,11 +254,13 @@ std::vector<std::string> ComposedMd5s(const StereoCase& c, int width, int height
 
 class StereoExportTest : public ::testing::TestWithParam<StereoCase> {};
 
-// A descriptor naming the stereo pair as one combined stream. (The pair as two elementary or two
-// transport streams, where the second view's parameter sets follow the base view's first
-// slices, is not decoded as two views yet.)
+// The three ways a descriptor names a stereo pair: one combined stream, the two views' elementary
+// streams, the two views' transport streams (where the second view's parameter sets follow the
+// base view's first slices).
 const char* const kStereoSources[] = {
     "filename=combined.264\n",
+    "filename=base.264\nfilename_dep=dependent.264\n",
+    "filename=base.ts\nfilename_dep=dependent.ts\ncontainer=TS\n",
 };
 
 std::string StereoDescriptor(const TempDir& dir, const std::string& source, const std::string& keys) {
