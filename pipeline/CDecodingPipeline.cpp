@@ -295,13 +295,10 @@ mfxStatus CDecodingPipeline::SetUpAllocator() {
             return MFX_ERR_MEMORY_ALLOC;
         }
     } else {
+        // Video memory needs a device, and none exists in this build: OpenDevice refuses.
         const mfxStatus status = OpenDevice();
-        if (status < MFX_ERR_NONE) {
-            LogError("D3D initialization failed.");
-            return status;
-        }
-        // Devices for video memory arrive with their allocators; until then OpenDevice refuses.
-        return MFX_ERR_UNSUPPORTED;
+        LogError("D3D initialization failed.");
+        return status < MFX_ERR_NONE ? status : MFX_ERR_UNSUPPORTED;
     }
     const mfxStatus status = allocator_->InitAllocator(allocatorParams_.get());
     if (status < MFX_ERR_NONE) {

@@ -54,8 +54,12 @@ std::int32_t FrameSource::Fail(std::string* message, const char* text) {
     return kFailed;
 }
 
+std::int32_t FrameSource::ViewsPerFrame() const {
+    return (settings.mvcFlags & kMvcStereo) && settings.layout == kLayoutNone ? 2 : 1;
+}
+
 bool FrameSource::AllocateCache() {
-    const std::int32_t views = (settings.mvcFlags & kMvcStereo) && settings.layout == kLayoutNone ? 2 : 1;
+    const std::int32_t views = ViewsPerFrame();
     const std::int64_t most = std::max<std::int64_t>(views, PhysicalMemory() / frameSize_ / views * views);
     const std::int64_t asked = std::max<std::int32_t>(settings.cacheSize, 1);
     std::int64_t n = std::min<std::int64_t>(views * asked, most) + views;
@@ -80,8 +84,7 @@ std::int32_t FrameSource::Open(std::string* message) {
     cache_.reset();
     slotFrame_.clear();
     cacheLength_ = 0;
-    const bool frameSequential = (settings.mvcFlags & kMvcStereo) && settings.layout == kLayoutNone;
-    const std::int32_t viewsPerFrame = frameSequential ? 2 : 1;
+    const std::int32_t viewsPerFrame = ViewsPerFrame();
 
     current_.ClearReady();
     current_.count = 0;

@@ -77,6 +77,8 @@ private:
     bool CopyViewFrame(std::uint8_t* destination, const FrameRecord& record) const;
     std::uint8_t* Slot(std::int32_t index) { return cache_.get() + static_cast<std::size_t>(index) * frameSize_; }
     bool AllocateCache();
+    // Pictures per frame: two when each view of a stereo clip is a frame of its own.
+    std::int32_t ViewsPerFrame() const;
 
     std::vector<std::uint8_t> rowBuffer_;
     std::unique_ptr<CSmplYUVMemWriter> writer_;
