@@ -144,7 +144,7 @@ std::int64_t TicksPerSecond(const ClipRecord& record) {
 // timing information) keeps the descriptor's "frame_rate" and "PAR".
 bool SetUpCompressedVideo(ClipRecord& record) {
     FrameSource& source = *record.frameSource;
-    // The reasons of a failed open are in the clip's log already.
+    // The frame source states the reasons of a failed open in the clip's log.
     if (source.Open() != 0) return false;
     record.width = source.width;
     record.height = source.height;

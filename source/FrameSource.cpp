@@ -54,6 +54,13 @@ std::int32_t FrameSource::Fail(std::string* message, const char* text) {
     return kFailed;
 }
 
+std::int32_t FrameSource::Refuse(std::string* message, const char* text) {
+    // The pipeline's failures are in the log already; these are the frame source's own.
+    LogText("\nERROR: %s\n", text);
+    FlushLog();
+    return Fail(message, text);
+}
+
 std::int32_t FrameSource::ViewsPerFrame() const {
     return (settings.mvcFlags & kMvcStereo) && settings.layout == kLayoutNone ? 2 : 1;
 }
@@ -126,11 +133,11 @@ std::int32_t FrameSource::Open(std::string* message) {
     const std::int64_t rowBytes = std::int64_t{12} * width / 8;
     const std::int64_t pictureBytes = rowBytes * height;
     if (width <= 0 || height <= 0 || pictureBytes > std::numeric_limits<std::int32_t>::max() / 2)
-        return Fail(message, "Frame width is too big.");
+        return Refuse(message, "Frame width is too big.");
     try {
         rowBuffer_.assign(static_cast<std::size_t>(std::max<std::int64_t>(width, rowBytes)), 0);
     } catch (const std::bad_alloc&) {
-        return Fail(message, "Frame width is too big.");
+        return Refuse(message, "Frame width is too big.");
     }
     frameSize_ = static_cast<std::int32_t>(pictureBytes);
 
@@ -142,16 +149,16 @@ std::int32_t FrameSource::Open(std::string* message) {
     try {
         blank_.data.assign(static_cast<std::size_t>(frameSize_) * 2, 0);
     } catch (const std::bad_alloc&) {
-        return Fail(message, "Cannot allocate frame memory!");
+        return Refuse(message, "Cannot allocate frame memory!");
     }
     luma = std::min(luma, blank_.data.size() * 2 / 3);
     std::fill_n(blank_.data.begin(), luma, kBlackLuma);
     std::fill_n(blank_.data.begin() + static_cast<std::ptrdiff_t>(luma), luma / 2, kBlackChroma);
 
-    if (!AllocateCache()) return Fail(message, "Cannot allocate frame memory!");
+    if (!AllocateCache()) return Refuse(message, "Cannot allocate frame memory!");
 
     writePosition_ = 0;
-    if (settings.frameCount < 1) return Fail(message, "File too small for even one frame.");
+    if (settings.frameCount < 1) return Refuse(message, "File too small for even one frame.");
     totalFrames = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::int64_t{viewsPerFrame} * settings.frameCount, std::numeric_limits<std::int32_t>::max()));
     nextFrame_ = 0;

@@ -70,6 +70,8 @@ public:
 
 private:
     std::int32_t Fail(std::string* message, const char* text);
+    // Fails for a reason of the frame source's own, which the clip's log then states.
+    std::int32_t Refuse(std::string* message, const char* text);
     void LogText(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FlushLog();
     // The picture of `record` as this clip presents it, into a cache slot: a whole picture, or

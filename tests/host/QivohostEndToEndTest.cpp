@@ -13,6 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "HostRun.h"
+#include "host/Host.h"
+#include "host/PluginDriver.h"
+#include "host/PluginLibrary.h"
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/GeneratedMedia.h"
 
@@ -220,6 +223,7 @@ const StereoCase kStereoCases[] = {
     {"RightEye", "layout=r\n", "", Stack::kNone, Eye::kRight},
     // The eye is picked from the composed picture, so swapping the views swaps the eye.
     {"LeftEyeSwapped", "layout=l\nswapLR=true\n", "", Stack::kNone, Eye::kRight},
+    {"RightEyeSwapped", "layout=r\nswapLR=true\n", "", Stack::kNone, Eye::kLeft},
 };
 
 // MD5s of ffmpeg's pictures of the two encodes, placed as the layout places them.
@@ -311,6 +315,26 @@ TEST(StereoInfoTest, AStereoClipWithoutLayoutIsTwoLabelledStreamsWithTheAudioOnT
     }
     EXPECT_EQ(left["hasAudio"], true);
     EXPECT_EQ(right["hasAudio"], false);
+}
+
+// The host asks for streams until one answers that none follows; asked beyond that, the
+// plug-in says there is no such stream.
+TEST(StereoInfoTest, TheStreamsAnswerAnotherFollowsThenLastThenNoSuchStream) {
+    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
+    TempDir dir;
+    const std::string descriptor = StereoDescriptor(dir, kStereoSources[0], "");
+    host::Host host;
+    const host::PluginLibrary library = host::PluginLibrary::Load(std::string(QIVO_BIN_DIR) + "/libQIVOImport.so");
+    ASSERT_TRUE(library.Loaded()) << library.Error();
+    host::PluginDriver driver(host, library.Entry());
+    host::ClipState clip;
+    ASSERT_EQ(driver.Open(descriptor, clip), host::kResultSuccess);
+    const std::int32_t expected[] = {host::kResultAnotherStream, host::kResultSuccess, host::kResultNoMoreStreams};
+    for (std::int32_t stream = 0; stream < 3; ++stream) {
+        host::FileInfoRecord info;
+        EXPECT_EQ(driver.ClipInfo(clip, stream, info), expected[stream]) << "stream " << stream;
+    }
+    EXPECT_EQ(driver.Close(clip), host::kResultSuccess);
 }
 
 TEST(StereoInfoTest, InterViewPredictionIsRefusedWithItsReason) {

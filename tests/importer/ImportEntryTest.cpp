@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "host/Host.h"
 #include "host/PluginDriver.h"
 #include "host/PluginLibrary.h"
+#include "platform/PipeClient.h"
+#include "platform/PipeServer.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -190,6 +198,46 @@ TEST_F(ClipOpenTest, QuietThenOpenAgain) {
     ExpectHostClean();
 }
 
+// How many of this process's open files are the given file.
+int OpenFilesOf(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target == std::filesystem::canonical(path)) ++count;
+    }
+    return count;
+}
+
+TEST_F(ClipOpenTest, QuietAndReopenKeepOneAudioSource) {
+    qivo_test::WriteRawClip(dir_.File("clip.yuv"), 64, 48, 2);
+    std::string pcm;
+    for (int i = 0; i < 4800; ++i) pcm += std::string("\x00\x40\x00\xC0", 4);  // L 0.5, R -0.5
+    qivo_test::WriteFile(dir_.File("clip.pcm"), pcm);
+    const std::string path = Descriptor("[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\nnum_frames=250\n"
+                                        "[Audio]\nfilename=clip.pcm\nsample_rate=48000\nnum_channels=2\nbit_depth=16\n");
+    auto driver = Driver();
+    host::ClipState clip;
+    ASSERT_EQ(driver.Open(path, clip), 0);
+    EXPECT_EQ(OpenFilesOf(dir_.File("clip.pcm")), 1);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(driver.Quiet(clip), 0);
+        EXPECT_EQ(OpenFilesOf(dir_.File("clip.pcm")), 0) << "round " << round;
+        ASSERT_EQ(driver.Open(path, clip), 0);
+        // One source reads the audio: the one the quiet left is gone, not kept beside the new one.
+        EXPECT_EQ(OpenFilesOf(dir_.File("clip.pcm")), 1) << "round " << round;
+    }
+    std::vector<float> left(100, 9), right(100, 9);
+    float* buffers[] = {left.data(), right.data()};
+    ASSERT_EQ(driver.ImportAudio(clip, 4750, 100, buffers), 0);
+    EXPECT_EQ(left[0], 0.5f);
+    EXPECT_EQ(right[49], -0.5f);
+    EXPECT_EQ(left[50], 0.0f);  // after the file's last frame
+    EXPECT_EQ(driver.Close(clip), 0);
+    EXPECT_EQ(OpenFilesOf(dir_.File("clip.pcm")), 0);
+    ExpectHostClean();
+}
+
 TEST_F(ClipOpenTest, RefusedOpensKeepTheRecordForTheClose) {
     qivo_test::WriteRawClip(dir_.File("clip.yuv"), 64, 48, 2);
     const struct {
@@ -309,6 +357,73 @@ TEST_F(ClipOpenTest, FirstOpenCountsATransportStreamOnceAndStoresTheCount) {
         EXPECT_EQ(qivo_test::ReadFile(path), stored) << c.codec;
         ExpectHostClean();
     }
+}
+
+// Serves the same bytes to every client of a named pipe, one server instance after another as
+// a Windows pipe server does, and counts the clients.
+class PipeFeeder {
+public:
+    PipeFeeder(std::string name, std::string bytes) : name_(std::move(name)), bytes_(std::move(bytes)) {
+        std::future<void> listening = listening_.get_future();
+        serving_ = std::thread([this] { Serve(); });
+        listening.wait();  // a client opening now finds the pipe
+    }
+    ~PipeFeeder() {
+        stop_ = true;
+        platform::FileHandle wake;  // a client for the instance that waits for one
+        platform::PipeClient::TryOpen(name_, wake);
+        serving_.join();
+        for (std::thread& writer : writers_) writer.join();
+    }
+    int Clients() const { return clients_; }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            platform::PipeServer server = platform::PipeServer::Create(name_, 0);
+            if (clients_ == 0) listening_.set_value();
+            if (!server) return;
+            platform::FileHandle connection = server.Connect();
+            if (stop_ || !connection.Valid()) return;
+            ++clients_;
+            // A client that never reads holds its writer until it hangs up.
+            writers_.emplace_back([this, connection = std::move(connection)]() mutable {
+                connection.WriteAll(bytes_.data(), bytes_.size());
+            });
+        }
+    }
+
+    const std::string name_, bytes_;
+    std::promise<void> listening_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> clients_{0};
+    std::vector<std::thread> writers_;
+    std::thread serving_;
+};
+
+// A pipe cannot be read twice, so it gets no counting pass; without a count the clip cannot open.
+TEST_F(ClipOpenTest, ATransportStreamFromAPipeIsNotCountedAndWithoutACountDoesNotOpen) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
+    const std::string ts = dir_.File("clip.ts");
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -frames:v 12 "
+                             "-pix_fmt yuv420p -c:v libx264 -f mpegts '" + ts + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string pipe = "\\\\.\\pipe\\qivo-clip-" + std::to_string(::getpid());
+    const std::string text = "[Video]\nfilename=" + pipe + "\ncodec=h264\ncontainer=TS\nlog_file=clip.log\n";
+    const std::string path = Descriptor(text);
+    {
+        PipeFeeder feeder(pipe, qivo_test::ReadFile(ts));
+        auto driver = Driver();
+        host::ClipState clip;
+        EXPECT_EQ(driver.Open(path, clip), host::kResultCannotOpen);
+        driver.Close(clip);
+        // The host's own open of the file and the decoder's: no third reader counted pictures.
+        EXPECT_EQ(feeder.Clients(), 2);
+    }
+    EXPECT_EQ(qivo_test::ReadFile(path), text);
+    const std::string log = qivo_test::ReadFile(dir_.File("clip.log"));
+    EXPECT_NE(log.find("\nERROR: File too small for even one frame.\n"), std::string::npos) << log;
+    ExpectHostClean();
 }
 
 }  // namespace
