@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -12,8 +13,11 @@ namespace qivo_fuzz {
 class FuzzFile {
 public:
     FuzzFile(const std::uint8_t* data, std::size_t size) {
-        char name[] = "/tmp/qivo-fuzz-XXXXXX";
-        int fd = ::mkstemp(name);
+        // TMPDIR lets the runs keep their files in memory: the descriptor's write-back
+        // flushes to the disk, which would otherwise set the pace.
+        const char* folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/qivo-fuzz-XXXXXX";
+        int fd = ::mkstemp(name.data());
         if (fd < 0) return;
         for (std::size_t at = 0; at < size;) {
             ssize_t n = ::write(fd, data + at, size - at);
