@@ -2,6 +2,8 @@
 // MfxApi.h comes first: the first declaration of an entry point decides its visibility.
 #include "MfxApi.h"
 
+#include "EntryGuard.h"
+
 #include "Session.h"
 
 #include <mfxvideo.h>
@@ -47,18 +49,24 @@ mfxStatus CreateSession(const mfxInitParam& par, mfxSession* session) {
 extern "C" {
 
 mfxStatus MFXInit(mfxIMPL impl, mfxVersion* ver, mfxSession* session) {
-    mfxInitParam par{};
-    par.Implementation = impl;
-    if (ver) par.Version = *ver;
-    return CreateSession(par, session);
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        mfxInitParam par{};
+        par.Implementation = impl;
+        if (ver) par.Version = *ver;
+        return CreateSession(par, session);
+    });
 }
 
-mfxStatus MFXInitEx(mfxInitParam par, mfxSession* session) { return CreateSession(par, session); }
+mfxStatus MFXInitEx(mfxInitParam par, mfxSession* session) {
+    return mfxsw::Guarded([&] { return CreateSession(par, session); });
+}
 
 mfxStatus MFXClose(mfxSession session) {
-    if (!session) return MFX_ERR_INVALID_HANDLE;
-    std::unique_ptr<Session> owned(Session::From(session));
-    return MFX_ERR_NONE;
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        if (!session) return MFX_ERR_INVALID_HANDLE;
+        std::unique_ptr<Session> owned(Session::From(session));
+        return MFX_ERR_NONE;
+    });
 }
 
 mfxStatus MFXQueryIMPL(mfxSession session, mfxIMPL* impl) {
@@ -77,35 +85,47 @@ mfxStatus MFXQueryVersion(mfxSession session, mfxVersion* version) {
 }
 
 mfxStatus MFXJoinSession(mfxSession session, mfxSession child) {
-    if (!session || !child) return MFX_ERR_INVALID_HANDLE;
-    return Session::From(session)->Join(*Session::From(child));
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        if (!session || !child) return MFX_ERR_INVALID_HANDLE;
+        return Session::From(session)->Join(*Session::From(child));
+    });
 }
 
 mfxStatus MFXDisjoinSession(mfxSession session) {
-    if (!session) return MFX_ERR_INVALID_HANDLE;
-    return Session::From(session)->Disjoin();
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        if (!session) return MFX_ERR_INVALID_HANDLE;
+        return Session::From(session)->Disjoin();
+    });
 }
 
 mfxStatus MFXVideoCORE_SetHandle(mfxSession session, mfxHandleType type, mfxHDL hdl) {
-    if (!session) return MFX_ERR_INVALID_HANDLE;
-    return Session::From(session)->SetHandle(type, hdl);
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        if (!session) return MFX_ERR_INVALID_HANDLE;
+        return Session::From(session)->SetHandle(type, hdl);
+    });
 }
 
 mfxStatus MFXVideoCORE_GetHandle(mfxSession session, mfxHandleType type, mfxHDL* hdl) {
-    if (!session) return MFX_ERR_INVALID_HANDLE;
-    return Session::From(session)->GetHandle(type, hdl);
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        if (!session) return MFX_ERR_INVALID_HANDLE;
+        return Session::From(session)->GetHandle(type, hdl);
+    });
 }
 
 mfxStatus MFXVideoCORE_SetFrameAllocator(mfxSession session, mfxFrameAllocator* allocator) {
-    if (!session) return MFX_ERR_INVALID_HANDLE;
-    return Session::From(session)->SetFrameAllocator(allocator);
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        if (!session) return MFX_ERR_INVALID_HANDLE;
+        return Session::From(session)->SetFrameAllocator(allocator);
+    });
 }
 
 mfxStatus MFXVideoCORE_SyncOperation(mfxSession session, mfxSyncPoint syncp, mfxU32 wait) {
-    (void)wait;  // every operation is complete when its call returns
-    if (!session) return MFX_ERR_INVALID_HANDLE;
-    if (!syncp) return MFX_ERR_NULL_PTR;
-    return Session::From(session)->Syncs().Complete(syncp);
+    return mfxsw::Guarded([&]() -> mfxStatus {
+        (void)wait;  // every operation is complete when its call returns
+        if (!session) return MFX_ERR_INVALID_HANDLE;
+        if (!syncp) return MFX_ERR_NULL_PTR;
+        return Session::From(session)->Syncs().Complete(syncp);
+    });
 }
 
 }  // extern "C"

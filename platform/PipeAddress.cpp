@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 #include <unistd.h>
 
+#include "platform/PipeName.h"
+
 namespace platform {
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -25,24 +26,15 @@ bool IsThisMachine(std::string_view server) {
 
 PipeAddress::PipeAddress(std::string_view path) {
     error_ = EINVAL;
-    if (path.size() < 2 || path[0] != '\\' || path[1] != '\\') return;
-    std::size_t p = 2;
-    std::size_t serverEnd = p;
-    while (serverEnd < path.size() && !IsSeparator(path[serverEnd])) ++serverEnd;
-    const std::string_view server = path.substr(p, serverEnd - p);
-    p = serverEnd;
-    while (p < path.size() && IsSeparator(path[p])) ++p;
-    if (path.size() - p < 5 || ::strncasecmp(path.data() + p, "pipe", 4) != 0 ||
-        !IsSeparator(path[p + 4]))
-        return;
-    p += 5;
-
+    const std::optional<PipeName> parts = SplitPipeName(path, PipeSeparators::kBackslashOrSlash);
+    if (!parts) return;
+    const std::string_view server = parts->server;
     if (!IsThisMachine(server)) {
         error_ = EHOSTUNREACH;
         return;
     }
     socketName_.assign(kPrefix);
-    for (char c : path.substr(p)) socketName_.push_back(FoldCase(c));
+    for (char c : parts->name) socketName_.push_back(FoldCase(c));
     // The abstract name follows a zero byte in sun_path.
     if (socketName_.size() + 1 > sizeof address_.sun_path) {
         error_ = ENAMETOOLONG;

@@ -16,8 +16,8 @@ namespace platform {
 
 class PipeAddress {
 public:
-    // Accepts \\server\pipe\name with any run of backslashes or slashes between the parts;
-    // which spellings a caller treats as pipe names is that caller's own rule.
+    // Accepts \\server\pipe\name with any run of backslashes or slashes between the parts
+    // (SplitPipeName with PipeSeparators::kBackslashOrSlash).
     explicit PipeAddress(std::string_view path);
 
     // False when the path cannot be served here; Error() then tells why as an errno value:

@@ -1,21 +1,16 @@
 #include "tools/common/ConsoleFile.h"
 
 #include <cerrno>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include "platform/PipeClient.h"
+#include "platform/PipeName.h"
 #include "platform/PipeServer.h"
 
 namespace tools {
 
 bool IsPipeName(const char* name) {
-    if (!name || name[0] != '\\' || name[1] != '\\' || name[2] == '\\') return false;
-    const char* p = name + 2;
-    while (*p && *p != '\\') ++p;
-    if (!*p) return false;
-    while (*p == '\\') ++p;
-    return ::strncasecmp(p, "pipe\\", 5) == 0;
+    return name && platform::SplitPipeName(name, platform::PipeSeparators::kBackslash).has_value();
 }
 
 platform::FileHandle OpenInputFile(const std::string& name) {
