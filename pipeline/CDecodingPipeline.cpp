@@ -5,6 +5,12 @@
 #include <new>
 
 #include "common/ErrorReport.h"
+#include "devices/CD3D11Device.h"
+#include "devices/CD3D9Device.h"
+#include "devices/D3D11AllocatorParams.h"
+#include "devices/D3D11FrameAllocator.h"
+#include "devices/D3DAllocatorParams.h"
+#include "devices/D3DFrameAllocator.h"
 #include "devices/SysMemFrameAllocator.h"
 #include "pipeline/ParseAvi1Polarity.h"
 #include "pipeline/TimecodeToFrames.h"
@@ -19,6 +25,18 @@ bool ApiSupports(const mfxVersion& version) { return version.Major == 1 && versi
 
 // A damaged stream may describe absurd view arrays; H.264 allows at most 1024 views.
 constexpr mfxU32 kMaxMvcEntries = 65536;
+
+// The display adapter behind the session's implementation: the device must be made on it.
+mfxU32 AdapterIndexOf(MFXVideoSession& session) {
+    mfxIMPL impl = 0;
+    if (session.QueryIMPL(&impl) < MFX_ERR_NONE) return 0;
+    switch (MFX_IMPL_BASETYPE(impl)) {
+        case MFX_IMPL_HARDWARE2: return 1;
+        case MFX_IMPL_HARDWARE3: return 2;
+        case MFX_IMPL_HARDWARE4: return 3;
+        default: return 0;
+    }
+}
 
 }  // namespace
 
@@ -288,17 +306,14 @@ void CDecodingPipeline::LinkExtBuffers() {
 }
 
 mfxStatus CDecodingPipeline::SetUpAllocator() {
-    if (memoryType_ == kMemorySystem) {
-        try {
+    try {
+        if (memoryType_ == kMemorySystem) {
             allocator_ = std::make_unique<SysMemFrameAllocator>();
-        } catch (const std::bad_alloc&) {
-            return MFX_ERR_MEMORY_ALLOC;
+        } else if (const mfxStatus status = SetUpVideoMemory(); status < MFX_ERR_NONE) {
+            return status;
         }
-    } else {
-        // Video memory needs a device, and none exists in this build: OpenDevice refuses.
-        const mfxStatus status = OpenDevice();
-        LogError("D3D initialization failed.");
-        return status < MFX_ERR_NONE ? status : MFX_ERR_UNSUPPORTED;
+    } catch (const std::bad_alloc&) {
+        return MFX_ERR_MEMORY_ALLOC;
     }
     const mfxStatus status = allocator_->InitAllocator(allocatorParams_.get());
     if (status < MFX_ERR_NONE) {
@@ -308,9 +323,61 @@ mfxStatus CDecodingPipeline::SetUpAllocator() {
     return MFX_ERR_NONE;
 }
 
+// The device, its handle given to the session (a software implementation has no use for it),
+// and the allocator of the device's surfaces registered with the session.
+mfxStatus CDecodingPipeline::SetUpVideoMemory() {
+    mfxStatus status = OpenDevice();
+    if (status < MFX_ERR_NONE) {
+        LogError("D3D initialization failed.");
+        return status;
+    }
+    const mfxHandleType type = memoryType_ == kMemoryD3D11 ? MFX_HANDLE_D3D11_DEVICE : MFX_HANDLE_D3D9_DEVICE_MANAGER;
+    mfxHDL handle = nullptr;
+    status = device_->GetDeviceHandle(type, &handle);
+    if (status < MFX_ERR_NONE) {
+        Report(status, 364);
+        return status;
+    }
+    mfxIMPL impl = 0;
+    session_.QueryIMPL(&impl);
+    if (impl != MFX_IMPL_SOFTWARE) {
+        status = session_.SetHandle(type, handle);
+        if (status < MFX_ERR_NONE) {
+            Report(status, 371);
+            return status;
+        }
+    }
+    if (memoryType_ == kMemoryD3D11) {
+        auto params = std::make_unique<D3D11AllocatorParams>();
+        params->device = static_cast<d3d::D3D11Device*>(handle);
+        allocatorParams_ = std::move(params);
+        allocator_ = std::make_unique<D3D11FrameAllocator>();
+    } else {
+        auto params = std::make_unique<D3DAllocatorParams>();
+        params->manager = static_cast<d3d::DeviceManager9*>(handle);
+        allocatorParams_ = std::move(params);
+        allocator_ = std::make_unique<D3DFrameAllocator>();
+    }
+    status = session_.SetFrameAllocator(allocator_.get());
+    if (status < MFX_ERR_NONE) {
+        Report(status, 404);
+        return status;
+    }
+    externalAllocator_ = true;
+    return MFX_ERR_NONE;
+}
+
 mfxStatus CDecodingPipeline::OpenDevice() {
-    // No Direct3D device exists in this build: video memory cannot be had.
-    return MFX_ERR_UNSUPPORTED;
+    try {
+        if (memoryType_ == kMemoryD3D11)
+            device_ = std::make_unique<CD3D11Device>();
+        else
+            device_ = std::make_unique<CD3D9Device>();
+    } catch (const std::bad_alloc&) {
+        return MFX_ERR_MEMORY_ALLOC;
+    }
+    // No window: decoded pictures leave only through the writer.
+    return device_->InitDevice(nullptr, 0, AdapterIndexOf(session_));
 }
 
 mfxStatus CDecodingPipeline::AllocSurfacePool() {
@@ -372,8 +439,11 @@ void CDecodingPipeline::FreeSurfacePool() {
 }
 
 void CDecodingPipeline::ReleaseAllocator() {
+    // The surfaces go before the device they were made on.
     allocator_.reset();
     allocatorParams_.reset();
+    device_.reset();
+    externalAllocator_ = false;
 }
 
 void CDecodingPipeline::Close() {

@@ -14,6 +14,7 @@
 #include "common/CEnvironment.h"
 #include "devices/MFXFrameAllocator.h"
 #include "devices/AllocatorParams.h"
+#include "devices/CHWDevice.h"
 #include "input/CSmplBitstreamReader.h"
 #include "pipeline/BitstreamBuffer.h"
 #include "source/SourceSettings.h"
@@ -48,6 +49,7 @@ protected:
     virtual void LinkExtBuffers();
     virtual mfxStatus SetUpAllocator();
     virtual mfxStatus OpenDevice();
+    mfxStatus SetUpVideoMemory();
     virtual mfxStatus AllocSurfacePool();
     virtual void FreeSurfacePool();
     virtual void ReleaseAllocator();
@@ -73,6 +75,7 @@ protected:
     std::vector<mfxExtBuffer*> extBuffers_;
     std::unique_ptr<MFXFrameAllocator> allocator_;
     std::unique_ptr<mfxAllocatorParams> allocatorParams_;
+    std::unique_ptr<CHWDevice> device_;
     std::uint32_t memoryType_ = kMemorySystem;
     bool externalAllocator_ = false;
     std::vector<mfxFrameSurface1> surfaces_;
