@@ -146,6 +146,38 @@ TEST_F(FrameSourceTest, TheLogDescribesTheSetUpAndThePictures) {
         EXPECT_NE(text.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << text;
 }
 
+// Video memory: the runtime decodes into the device's surfaces and the pipeline reads them back
+// through the allocator; the pictures are those of system memory.
+struct MemoryCase {
+    const char* name;
+    std::uint32_t memoryType;
+    const char* reportLine;
+};
+
+const MemoryCase kMemoryCases[] = {
+    {"Direct3D9", qivo::kMemoryD3D9, "Memory type\t\tD3D9\n"},
+    {"Direct3D11", qivo::kMemoryD3D11, "Memory type\t\tD3D11\n"},
+};
+
+class VideoMemory : public FrameSourceTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(VideoMemory, ServesFfmpegsPicturesAndSaysWhichMemoryItUses) {
+    for (const Clip& clip : {kClips[0], kClips[2], kClips[3]}) {
+        const std::vector<std::string> expected = FfmpegReference::FrameMd5(Media(clip.file), clip.referenceFormat);
+        const auto count = static_cast<std::int32_t>(expected.size());
+        SetUpSource(clip, count, 2, true);
+        source.settings.memoryType = GetParam().memoryType;
+        ASSERT_EQ(source.Open(), 0) << clip.file << log.Text();
+        for (std::int32_t n = 0; n < count; ++n) EXPECT_EQ(Picture(n), expected[static_cast<std::size_t>(n)]) << clip.file << " frame " << n;
+        EXPECT_EQ(Picture(1), expected[1]) << clip.file << " after a reload";
+        source.Close();
+    }
+    EXPECT_NE(log.Text().find(GetParam().reportLine), std::string::npos) << log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VideoMemory, ::testing::ValuesIn(kMemoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct FailedOpen {
     const char* name;
     std::function<void(qivo::SourceSettings&)> change;
@@ -177,10 +209,9 @@ const FailedOpen kFailedOpens[] = {
      {"ERROR: Cannot open input file /nonexistent/missing.264\n", "ERROR: File reader initialization failed.\n"}},
     {"HardwareWithSystemMemory", [](auto& s) { s.impl = MFX_IMPL_HARDWARE_ANY; },
      {"ERROR: Cannot initialize Intel Media SDK session.\n"}},
-    {"Direct3D9Memory", [](auto& s) { s.memoryType = qivo::kMemoryD3D9; },
-     {"ERROR: D3D initialization failed.\n", "ERROR: undeveloped feature (-3),\tsrc\\pipeline_decode (814)\n\n"}},
-    {"Direct3D11Memory", [](auto& s) { s.memoryType = qivo::kMemoryD3D11; },
-     {"ERROR: D3D initialization failed.\n", "ERROR: undeveloped feature (-3),\tsrc\\pipeline_decode (814)\n\n"}},
+    // Hardware through a Direct3D device gets one attempt, which this machine refuses.
+    {"HardwareWithDirect3D9Memory", [](auto& s) { s.impl = MFX_IMPL_HARDWARE_ANY; s.memoryType = qivo::kMemoryD3D9; },
+     {"ERROR: Cannot initialize Intel Media SDK session.\n"}},
     {"NoFrameCount", [](auto& s) { s.frameCount = 0; }, {"File too small for even one frame."}},
 };
 
