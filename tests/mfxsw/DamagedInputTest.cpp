@@ -1,5 +1,6 @@
 // Damaged and hostile input gives a clear answer, never a crash or a read outside a buffer
 // (the sanitized build checks the latter).
+#include "tests/support/FfmpegReference.h"
 #include "SdkDecodeLoop.h"
 #include "SdkSession.h"
 #include "TestMedia.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 namespace mfxsw_test {
+using qivo_test::FfmpegReference;
 namespace {
 
 struct DamageCase {
@@ -38,8 +40,8 @@ TEST_P(DamagedStreamTest, DecodesAroundTheDamage) {
     std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
     ASSERT_GT(bytes.size(), 8000u);
     std::mt19937 random(7);
-    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i)
-        bytes[i] = static_cast<char>(random());
+    const size_t damageAt = bytes.size() / 2;
+    for (size_t i = damageAt; i < damageAt + 2000; ++i) bytes[i] = static_cast<char>(random());
     bytes.resize(bytes.size() - 1000);
     std::string damaged = Fixture(std::string("damaged_") + c.name);
     std::ofstream(damaged, std::ios::binary).write(bytes.data(), bytes.size());
@@ -50,6 +52,19 @@ TEST_P(DamagedStreamTest, DecodesAroundTheDamage) {
     std::remove(damaged.c_str());
     EXPECT_EQ(run.status, MFX_ERR_NONE) << "failed at " << run.failedAt;
     EXPECT_GE(run.pictures.size(), 2u);
+
+    // Pictures coded wholly before the damage; in display order all but the last two of them
+    // (the B-pictures a reference coded ahead of them may still be waiting for) are shown
+    // before anything damaged, and are those of the clean file.
+    std::vector<size_t> packets = PacketSizes(path);
+    size_t intact = 0;
+    for (size_t end = 0; intact < packets.size() && (end += packets[intact]) <= damageAt;) ++intact;
+    ASSERT_GE(intact, 4u) << "the damage must come after a few pictures";
+    const size_t clean = intact - 2;
+    std::vector<std::string> expected = FfmpegReference::FrameMd5(path, ReferenceFormat(c.codec));
+    ASSERT_GE(run.pictures.size(), clean);
+    ASSERT_GE(expected.size(), clean);
+    for (size_t i = 0; i < clean; ++i) EXPECT_EQ(run.pictures[i].md5, expected[i]) << "picture " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DamagedStreamTest,
@@ -105,6 +120,21 @@ TEST(DamagedHeaderTest, RandomHeadersAreParsedSafely) {
                         status == MFX_ERR_NOT_ENOUGH_BUFFER)
                 << status;
             EXPECT_LE(bs.DataOffset + bs.DataLength, bytes.size());
+            if (status != MFX_ERR_NONE) continue;
+            // A header that is taken describes a picture a decoder could be set up for.
+            const mfxFrameInfo& fi = par.mfx.FrameInfo;
+            SCOPED_TRACE(testing::Message() << "codec " << codec << ", round " << round << ": "
+                                            << fi.Width << "x" << fi.Height << ", crop " << fi.CropX
+                                            << "," << fi.CropY << " " << fi.CropW << "x" << fi.CropH);
+            EXPECT_NE(fi.FourCC, 0u);
+            EXPECT_GT(fi.Width, 0);
+            EXPECT_GT(fi.Height, 0);
+            EXPECT_EQ(fi.Width % 16, 0);
+            EXPECT_EQ(fi.Height % 16, 0);
+            EXPECT_GT(fi.CropW, 0);
+            EXPECT_GT(fi.CropH, 0);
+            EXPECT_LE(fi.CropX + fi.CropW, fi.Width);
+            EXPECT_LE(fi.CropY + fi.CropH, fi.Height);
         }
     }
 }

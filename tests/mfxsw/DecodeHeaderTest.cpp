@@ -223,9 +223,11 @@ TEST(DecodeHeaderMvcTest, DescribesTheViewsOfTheSubsetSps) {
 
     ASSERT_EQ(MFXVideoDECODE_DecodeHeader(session, &bs, &par), MFX_ERR_NOT_ENOUGH_BUFFER);
     EXPECT_EQ(bs.DataOffset, 0u);
+    // The subset SPS signals one level (3.1) with one operation point: temporal id 3, target
+    // views 0 and 2, two views needed to decode them.
     EXPECT_EQ(desc.NumView, 2u);
-    ASSERT_GE(desc.NumViewId, 2u);
-    ASSERT_GE(desc.NumOP, 1u);
+    ASSERT_EQ(desc.NumViewId, 2u);
+    ASSERT_EQ(desc.NumOP, 1u);
     std::vector<mfxMVCViewDependency> views(desc.NumView);
     std::vector<mfxU16> viewIds(desc.NumViewId);
     std::vector<mfxMVCOperationPoint> ops(desc.NumOP);
@@ -244,10 +246,19 @@ TEST(DecodeHeaderMvcTest, DescribesTheViewsOfTheSubsetSps) {
     EXPECT_EQ(largest + 1, 3) << "the pipeline's view count";
     EXPECT_EQ(views[1].NumAnchorRefsL0 + views[1].NumAnchorRefsL1, 1);
     EXPECT_EQ(views[1].AnchorRefL0[0], 0);
-    for (const auto& op : ops) {
-        EXPECT_GE(op.TargetViewId, viewIds.data());
-        EXPECT_LE(op.TargetViewId + op.NumTargetViews, viewIds.data() + viewIds.size());
-    }
+    const mfxMVCOperationPoint& op = ops[0];
+    EXPECT_EQ(op.TemporalId, 3);
+    EXPECT_EQ(op.LevelIdc, 31);
+    EXPECT_EQ(op.NumViews, 2);
+    ASSERT_EQ(op.NumTargetViews, 2);
+    ASSERT_EQ(op.TargetViewId, viewIds.data()) << "the targets are a slice of the application's array";
+    EXPECT_EQ(std::vector<mfxU16>(op.TargetViewId, op.TargetViewId + op.NumTargetViews),
+              (std::vector<mfxU16>{0, 2}));
+    EXPECT_EQ(views[1].NumNonAnchorRefsL0 + views[1].NumNonAnchorRefsL1, 0);
+    EXPECT_EQ(views[0].NumAnchorRefsL0 + views[0].NumAnchorRefsL1 + views[0].NumNonAnchorRefsL0 +
+                  views[0].NumNonAnchorRefsL1,
+              0)
+        << "the base view refers to no other";
     EXPECT_EQ(par.mfx.CodecProfile, MFX_PROFILE_AVC_MULTIVIEW_HIGH);
 
     par.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;

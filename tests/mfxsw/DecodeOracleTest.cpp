@@ -79,12 +79,28 @@ TEST(DecodeVideoMemoryTest, PicturesThroughTheAllocatorEqualFfmpeg) {
     options.videoMemory = true;
     DecodeRun run = SdkDecodeLoop::Run(path, options);
     ASSERT_EQ(run.status, MFX_ERR_NONE) << "failed at " << run.failedAt;
-    EXPECT_EQ(run.request.Type & MFX_MEMTYPE_VIDEO_MEMORY_DECODER_TARGET,
-              MFX_MEMTYPE_VIDEO_MEMORY_DECODER_TARGET);
+    const mfxU16 decoderTarget = MFX_MEMTYPE_VIDEO_MEMORY_DECODER_TARGET | MFX_MEMTYPE_FROM_DECODE |
+                                 MFX_MEMTYPE_EXTERNAL_FRAME;
+    EXPECT_EQ(run.request.Type, decoderTarget);
     std::vector<std::string> expected = FfmpegReference::FrameMd5(path, "yuv420p");
     ASSERT_EQ(run.pictures.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(run.pictures[i].md5, expected[i]) << "picture " << i;
+
+    // The loop's own Alloc came first; the runtime's is the second, for the same surfaces.
+    EXPECT_EQ(run.afterInit.allocCalls, 2);
+    EXPECT_EQ(run.afterInit.requestTypes, (std::vector<mfxU16>{decoderTarget, decoderTarget}));
+    EXPECT_EQ(run.afterInit.freeCalls, 0);
+    EXPECT_EQ(run.afterInit.held, 2);
+    EXPECT_EQ(run.afterInit.locksHeld, 0);
+    // Close gives back exactly what Init took, with every Lock undone.
+    EXPECT_EQ(run.afterClose.allocCalls, 2);
+    EXPECT_EQ(run.afterClose.freeCalls, 1);
+    EXPECT_EQ(run.afterClose.held, 1) << "the runtime's Free named its own response";
+    EXPECT_EQ(run.afterClose.locksHeld, 0);
+    // Each picture is written and read only under a Lock: at least one of the runtime's and
+    // one of the loop's.
+    EXPECT_GE(run.afterClose.lockCalls, static_cast<int>(2 * expected.size()));
 }
 
 // Two consecutive field pictures fill one surface, woven as ffmpeg's weave filter weaves them.

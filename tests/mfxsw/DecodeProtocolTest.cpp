@@ -53,7 +53,10 @@ TEST(DecodeProtocolTest, OneSurfacePerOperationInFlightIsEnough) {
     DecodeRun run = SdkDecodeLoop::Run(path, options);
     ASSERT_EQ(run.status, MFX_ERR_NONE) << "failed at " << run.failedAt;
     EXPECT_EQ(run.request.NumFrameSuggested, 1);
-    EXPECT_EQ(run.pictures.size(), FfmpegReference::FrameMd5(path, "yuv420p").size());
+    std::vector<std::string> expected = FfmpegReference::FrameMd5(path, "yuv420p");
+    ASSERT_EQ(run.pictures.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(run.pictures[i].md5, expected[i]) << "picture " << i;
 }
 
 TEST(DecodeProtocolTest, ALockedWorkSurfaceAsksForAnotherWithoutConsumingInput) {
@@ -190,6 +193,10 @@ TEST(DecodeProtocolTest, CompleteBuffersOfFieldPairsGiveOneFrameEach) {
 struct RefusedCase {
     const char* name;
     mfxU32 codec;
+    // As the stream codes its pictures.
+    mfxU32 fourCC;
+    mfxU16 chromaFormat;
+    mfxU16 bitDepth;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -200,7 +207,13 @@ class RefusedFormatTest : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedFormatTest, IsDescribedThenRefusedAtQueryAndInit) {
     OpenDecoder decoder(Fixture(GetParam().name), GetParam().codec);
     ASSERT_EQ(decoder.headerStatus, MFX_ERR_NONE);
-    EXPECT_NE(decoder.par.mfx.FrameInfo.FourCC, static_cast<mfxU32>(MFX_FOURCC_NV12));
+    const mfxFrameInfo& described = decoder.par.mfx.FrameInfo;
+    EXPECT_EQ(described.FourCC, GetParam().fourCC);
+    EXPECT_EQ(described.ChromaFormat, GetParam().chromaFormat);
+    EXPECT_EQ(described.BitDepthLuma, GetParam().bitDepth);
+    EXPECT_EQ(described.BitDepthChroma, GetParam().bitDepth);
+    EXPECT_EQ(described.CropW, 160);
+    EXPECT_EQ(described.CropH, 120);
     mfxVideoParam out = decoder.par;
     EXPECT_EQ(MFXVideoDECODE_Query(decoder.session, &decoder.par, &out), MFX_ERR_UNSUPPORTED);
     EXPECT_EQ(out.mfx.FrameInfo.FourCC, 0u);
@@ -208,8 +221,10 @@ TEST_P(RefusedFormatTest, IsDescribedThenRefusedAtQueryAndInit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RefusedFormatTest,
-                         ::testing::Values(RefusedCase{"avc_422.264", MFX_CODEC_AVC},
-                                           RefusedCase{"avc_10bit.264", MFX_CODEC_AVC}));
+                         ::testing::Values(RefusedCase{"avc_422.264", MFX_CODEC_AVC, MFX_FOURCC_NV16,
+                                                       MFX_CHROMAFORMAT_YUV422, 8},
+                                           RefusedCase{"avc_10bit.264", MFX_CODEC_AVC, MFX_FOURCC_P010,
+                                                       MFX_CHROMAFORMAT_YUV420, 10}));
 
 TEST(DecodeInitTest, RefusesWhatItCannotServe) {
     OpenDecoder jpeg(Fixture("jpeg_420.mjpeg"), MFX_CODEC_JPEG);

@@ -9,6 +9,7 @@ namespace {
 struct ImplCase {
     mfxIMPL requested;
     bool reachesRuntime;
+    mfxStatus refusal;  // MFXInitEx's answer when the request does not reach the runtime
 };
 
 class DispatcherTest : public ::testing::TestWithParam<ImplCase> {};
@@ -16,7 +17,8 @@ class DispatcherTest : public ::testing::TestWithParam<ImplCase> {};
 TEST_P(DispatcherTest, SoftwareRequestsReachTheRuntimeAndHardwareRequestsFail) {
     SdkSession session(GetParam().requested);
     if (!GetParam().reachesRuntime) {
-        EXPECT_LT(session.InitStatus(), MFX_ERR_NONE);
+        EXPECT_EQ(session.InitStatus(), GetParam().refusal);
+        EXPECT_EQ(session.get(), nullptr) << "no session is left behind";
         return;
     }
     ASSERT_EQ(session.InitStatus(), MFX_ERR_NONE);
@@ -30,10 +32,10 @@ TEST_P(DispatcherTest, SoftwareRequestsReachTheRuntimeAndHardwareRequestsFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Implementations, DispatcherTest,
-                         ::testing::Values(ImplCase{MFX_IMPL_AUTO_ANY, true},
-                                           ImplCase{MFX_IMPL_SOFTWARE, true},
-                                           ImplCase{MFX_IMPL_HARDWARE_ANY, false},
-                                           ImplCase{MFX_IMPL_HARDWARE, false}));
+                         ::testing::Values(ImplCase{MFX_IMPL_AUTO_ANY, true, MFX_ERR_NONE},
+                                           ImplCase{MFX_IMPL_SOFTWARE, true, MFX_ERR_NONE},
+                                           ImplCase{MFX_IMPL_HARDWARE_ANY, false, MFX_ERR_UNSUPPORTED},
+                                           ImplCase{MFX_IMPL_HARDWARE, false, MFX_ERR_UNSUPPORTED}));
 
 TEST(DispatcherApiTest, ComponentsOtherThanDecodeAreUnsupported) {
     SdkSession session;

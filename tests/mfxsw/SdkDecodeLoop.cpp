@@ -186,7 +186,12 @@ DecodeRun SdkDecodeLoop::Run(const std::string& path, const Options& options) {
             surface.Data.PitchLow = static_cast<mfxU16>(pitch);
         }
     }
+    auto use = [&allocator] {
+        return AllocatorUse{allocator.allocCalls, allocator.freeCalls, allocator.Held(),
+                            allocator.locks,      allocator.lockCalls, allocator.requestTypes};
+    };
     if ((status = MFXVideoDECODE_Init(raw, &par)) < MFX_ERR_NONE) return fail(status, "Init");
+    run.afterInit = use();
 
     auto freeSurface = [&surfaces]() -> mfxFrameSurface1* {
         for (auto& s : surfaces)
@@ -242,6 +247,7 @@ DecodeRun SdkDecodeLoop::Run(const std::string& path, const Options& options) {
         if ((status = deliver(out, sync)) != MFX_ERR_NONE) return fail(status, "SyncOperation");
     }
     if ((status = MFXVideoDECODE_Close(raw)) != MFX_ERR_NONE) return fail(status, "Close");
+    run.afterClose = use();
     if (options.videoMemory) allocator.Table()->Free(&allocator, &response);
     return run;
 }

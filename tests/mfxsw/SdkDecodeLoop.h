@@ -20,6 +20,17 @@ struct DecodedPicture {
     mfxU16 lockedAfterSync = 0;
 };
 
+// The video-memory allocator's counters at one moment of a run; the application's own Alloc,
+// Lock and Unlock calls are counted with the runtime's.
+struct AllocatorUse {
+    int allocCalls = 0;
+    int freeCalls = 0;
+    int held = 0;        // allocations not yet freed
+    int locksHeld = 0;   // Lock calls without their Unlock
+    int lockCalls = 0;
+    std::vector<mfxU16> requestTypes;
+};
+
 struct DecodeRun {
     mfxStatus status = MFX_ERR_NONE;  // the first failure, with the step that failed
     std::string failedAt;
@@ -27,6 +38,7 @@ struct DecodeRun {
     mfxFrameAllocRequest request{};
     std::vector<DecodedPicture> pictures;
     int moreSurface = 0;  // MFX_ERR_MORE_SURFACE answers
+    AllocatorUse afterInit, afterClose;  // with video memory only
 };
 
 class SdkDecodeLoop {

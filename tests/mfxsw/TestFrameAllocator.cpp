@@ -15,6 +15,7 @@ mfxStatus TestFrameAllocator::Alloc(mfxHDL pthis, mfxFrameAllocRequest* request,
                                     mfxFrameAllocResponse* response) {
     auto& self = *static_cast<TestFrameAllocator*>(pthis);
     ++self.allocCalls;
+    self.requestTypes.push_back(request->Type);
     if (!(request->Type & MFX_MEMTYPE_VIDEO_MEMORY_DECODER_TARGET) ||
         request->Info.FourCC != MFX_FOURCC_NV12)
         return MFX_ERR_UNSUPPORTED;

@@ -22,6 +22,9 @@ public:
     int freeCalls = 0;
     int locks = 0;    // Lock calls without their Unlock yet
     int lockCalls = 0;
+    std::vector<mfxU16> requestTypes;  // of each Alloc call, in order
+    // Alloc answers not yet given back by a Free of the same response.
+    int Held() const { return users_; }
 
 private:
     struct Frame {
