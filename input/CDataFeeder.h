@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace qivo {
 
@@ -25,6 +26,9 @@ public:
     // Copies up to size bytes to destination (or skips them when destination is null).
     // Non-zero when data was available as the call began; delivered (optional) gets the count.
     virtual int Read(void* destination, std::uint32_t size, std::uint32_t* delivered);
+    // Why the data ended before the end of the input, in the clip log's words; empty when it
+    // ended where the input does.
+    virtual std::string EndReason() const { return {}; }
 
     virtual void ClearName() {}
     virtual int OpenSource() { return 0; }

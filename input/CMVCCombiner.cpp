@@ -120,4 +120,14 @@ int CMVCCombiner::CloseSource() {
     return 1;
 }
 
+std::string CMVCCombiner::EndReason() const {
+    for (const auto& view : views_) {
+        if (view && view->feeder) {
+            std::string reason = view->feeder->EndReason();
+            if (!reason.empty()) return reason;
+        }
+    }
+    return {};
+}
+
 }  // namespace qivo

@@ -16,6 +16,8 @@ namespace qivo {
 
 class CMVCCombiner : public CDataFeeder {
 public:
+    // The first view whose data ended early says why.
+    std::string EndReason() const override;
     CMVCCombiner() = default;
     ~CMVCCombiner() override;
 

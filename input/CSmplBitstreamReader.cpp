@@ -52,6 +52,7 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
         else
             combiner_->SetFiles(fileNames[0].c_str(), dependent);
         if (!combiner_->Start()) {
+            ReportEarlyEnd(combiner_.get());
             if (CEnvironment* env = Environment()) {
                 if (fileNames.size() == 1)
                     env->Log(CEnvironment::kError, 0, "Cannot open input file %s", fileNames[0].c_str());
@@ -79,12 +80,14 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
         bool started = feeder->Start() != 0;
         feeder_ = std::move(feeder);  // a failed feeder stays until the next Init
         if (!started) {
+            ReportEarlyEnd(feeder_.get());
             if (CEnvironment* env = Environment())
                 env->Log(CEnvironment::kError, 0, "Cannot open input file %s", fileNames[0].c_str());
             return MFX_ERR_INVALID_HANDLE;
         }
     }
     initialised_ = true;
+    endReported_ = false;
     return MFX_ERR_NONE;
 }
 
@@ -109,13 +112,24 @@ mfxStatus CSmplBitstreamReader::ReadBitstream(mfxBitstream* bitstream) {
     if (source)
         source->Read(bitstream->Data + bitstream->DataLength, bitstream->MaxLength - bitstream->DataLength,
                      &received);
-    if (received == 0) return MFX_ERR_MORE_DATA;
+    if (received == 0) {
+        ReportEarlyEnd(source);
+        return MFX_ERR_MORE_DATA;
+    }
     bitstream->DataLength += received;
     return MFX_ERR_NONE;
 }
 
+void CSmplBitstreamReader::ReportEarlyEnd(const CDataFeeder* source) {
+    if (endReported_ || !source) return;
+    endReported_ = true;
+    const std::string reason = source->EndReason();
+    if (CEnvironment* env = Environment(); env && !reason.empty()) env->Log(CEnvironment::kError, 0, "%s", reason.c_str());
+}
+
 void CSmplBitstreamReader::Close() {
     StopSource();
+    endReported_ = false;
     initialised_ = false;
     transportStream_ = false;
 }

@@ -43,9 +43,12 @@ private:
     CEnvironment* Environment() const { return environment_ ? environment_() : nullptr; }
     CDataFeeder* ActiveSource() const;
     void StopSource();
+    // Says once in the clip's log why the input ended early, when it did.
+    void ReportEarlyEnd(const CDataFeeder* source);
 
     EnvironmentSource environment_;
     bool initialised_ = false;
+    bool endReported_ = false;
     mfxU32 codec_ = 0;
     bool transportStream_ = false;
     std::unique_ptr<CDataFeeder> feeder_;

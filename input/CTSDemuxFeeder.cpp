@@ -7,6 +7,18 @@ namespace qivo {
 namespace {
 constexpr std::uint8_t kSyncByte = 0x47;
 constexpr std::uint32_t kM2tsPrefix = 4;
+
+// The demultiplexer's parse errors, in words.
+const char* ParseErrorText(int code) {
+    switch (code) {
+        case -1: return "no sync byte";
+        case -2: return "transport error indicator set";
+        case -3: return "adaptation field longer than the packet";
+        case -4: case -5: case -6: case -7: case -8: case -9: return "broken table section";
+        case -19: return "PES packet without a start code";
+        default: return "broken program table";
+    }
+}
 }  // namespace
 
 CTSDemuxFeeder::~CTSDemuxFeeder() {
@@ -24,6 +36,8 @@ int CTSDemuxFeeder::OpenSource() {
     if (!FileName()) return 0;
     demuxer_ = std::make_unique<TsDemuxer>(this, BlockSize(), wantedType_);
     packetSize_ = 0;
+    packetsRead_ = 0;
+    endReason_.clear();
     if (!fileReader_.Open(*FileName(), BlockSize())) return 0;
     return Refill();
 }
@@ -47,11 +61,18 @@ int CTSDemuxFeeder::Refill() {
                 packetSize_ = TsDemuxer::kPacketSize + kM2tsPrefix;
                 demuxer_->SetMode192(true);
             } else {
-                return 0;  // not recognisable as either packet size
+                endReason_ = "Transport stream " + *FileName() + ": neither 188- nor 192-byte packets.";
+                return 0;
             }
         }
         // Damage ends the stream at this packet; there is no resynchronisation.
-        if (demuxer_->ParsePacket(packet_.data()) != 0) return 0;
+        if (const int error = demuxer_->ParsePacket(packet_.data()); error != 0) {
+            endReason_ = "Transport stream " + *FileName() + ": packet " + std::to_string(packetsRead_) + " at byte " +
+                         std::to_string(packetsRead_ * packetSize_) + " is damaged (" + ParseErrorText(error) +
+                         "); the stream ends there.";
+            return 0;
+        }
+        ++packetsRead_;
     }
     if (!published_) demuxer_->Flush();
     return 1;

@@ -28,6 +28,7 @@ public:
     void SetTsStream(const std::string& name, std::uint8_t streamType) { SetTsStream(name.c_str(), streamType); }
     // Makes the block a copy of the bytes (zeros when null). Called by the feeder's own output.
     void PutPayload(const std::uint8_t* bytes, std::uint32_t count) override;
+    std::string EndReason() const override { return endReason_; }
 
     // PES packets of the selected stream: the clip's frame count. Set by Stop after a Start.
     std::int64_t countedFrames = 0;
@@ -40,6 +41,8 @@ private:
     std::array<std::uint8_t, 192> packet_{};
     std::uint32_t packetSize_ = 0;
     bool published_ = false;
+    std::int64_t packetsRead_ = 0;
+    std::string endReason_;
 };
 
 }  // namespace qivo

@@ -71,6 +71,53 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"avc_ts", MFX_CODEC_AVC, true, "h264_188.ts", "h264_188.ts.es"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged transport stream ends at the damage, and the clip's log says where and why, once,
+// on either reading path (the combiner's for H.264, the feeder's otherwise). Damage before the
+// first block of data leaves nothing to decode: the open fails, after the reason.
+TEST_F(ReaderTest, ADamagedTransportStreamEndsWithItsReasonInTheLog) {
+    const struct {
+        mfxU32 codec;
+        const char* file;
+        std::size_t packet;
+        std::size_t damagedPacket;
+        bool opens;
+    } cases[] = {{MFX_CODEC_MPEG2, "mpeg2_192.m2ts", 192, 450, true}, {MFX_CODEC_AVC, "h264_188.ts", 188, 40, true},
+                 {MFX_CODEC_MPEG2, "mpeg2_188.ts", 188, 40, false}};
+    for (const auto& c : cases) {
+        Bytes ts = test::ReadFile(test::MediaPath(c.file));
+        ASSERT_GT(ts.size(), (c.damagedPacket + 1) * c.packet);
+        ts[c.damagedPacket * c.packet + (c.packet - 188)] = 0x48;  // the sync byte
+        const std::string damaged = test::TempPath(std::string("damaged-") + c.file);
+        test::WriteFile(damaged, ts);
+        const std::string reason = "ERROR: Transport stream " + damaged + ": packet " + std::to_string(c.damagedPacket) +
+                                   " at byte " + std::to_string(c.damagedPacket * c.packet) +
+                                   " is damaged (no sync byte); the stream ends there.\n";
+
+        CEnvFile env;
+        CSmplBitstreamReader reader([&env] { return &env; });
+        reader.SetCodec(c.codec);
+        if (!c.opens) {
+            EXPECT_EQ(reader.Init({damaged}, true), MFX_ERR_INVALID_HANDLE);
+            EXPECT_EQ(env.ErrorText(), reason + "ERROR: Cannot open input file " + damaged + "\n") << c.file;
+            continue;
+        }
+        ASSERT_EQ(reader.Init({damaged}, true), MFX_ERR_NONE);
+        Bytes storage(1 << 20);
+        mfxBitstream bs{};
+        bs.Data = storage.data();
+        bs.MaxLength = static_cast<mfxU32>(storage.size());
+        std::size_t total = 0;
+        while (reader.ReadBitstream(&bs) == MFX_ERR_NONE) {
+            total += bs.DataLength;
+            bs.DataLength = 0;
+        }
+        EXPECT_EQ(reader.ReadBitstream(&bs), MFX_ERR_MORE_DATA);
+        EXPECT_GT(total, 0u);
+        EXPECT_LT(total, test::ReadFile(test::MediaPath(std::string(c.file) + ".es")).size());
+        EXPECT_EQ(env.ErrorText(), reason) << c.file;
+    }
+}
+
 TEST_F(ReaderTest, InitRefusesEmptyListsAndNames) {
     reader_.SetCodec(MFX_CODEC_MPEG2);
     EXPECT_EQ(reader_.Init({}, false), MFX_ERR_UNSUPPORTED);
@@ -100,16 +147,29 @@ TEST_F(ReaderTest, MissingFilesAreNamedInTheReport) {
 
 TEST_F(ReaderTest, FullBufferGetsNothingMoreAndKeepsItsBytes) {
     reader_.SetCodec(MFX_CODEC_JPEG);
-    ASSERT_EQ(reader_.Init({test::MediaPath("jpeg.mjpeg")}, false), MFX_ERR_NONE);
+    const std::string path = test::MediaPath("jpeg.mjpeg");
+    ASSERT_EQ(reader_.Init({path}, false), MFX_ERR_NONE);
     Bytes storage(64);
     mfxBitstream bs{};
     bs.Data = storage.data();
     bs.MaxLength = 64;
     ASSERT_EQ(reader_.ReadBitstream(&bs), MFX_ERR_NONE);
+    EXPECT_EQ(bs.DataOffset, 0u);
     EXPECT_EQ(bs.DataLength, 64u);
+    const Bytes file = test::ReadFile(path);
+    const Bytes head(file.begin(), file.begin() + 64);
+    EXPECT_EQ(storage, head);
     EXPECT_EQ(reader_.ReadBitstream(&bs), MFX_ERR_MORE_DATA);
+    EXPECT_EQ(bs.DataOffset, 0u);
     EXPECT_EQ(bs.DataLength, 64u);
-    EXPECT_EQ(storage[0], 0xFF) << "a JPEG starts with its SOI marker";
+    EXPECT_EQ(storage, head) << "the unread bytes stay as they were";
+    // Once the decoder has taken some, the next read goes on from the 65th byte of the file.
+    bs.DataOffset = 40;
+    bs.DataLength = 24;
+    ASSERT_EQ(reader_.ReadBitstream(&bs), MFX_ERR_NONE);
+    EXPECT_EQ(Bytes(bs.Data + bs.DataOffset, bs.Data + bs.DataOffset + bs.DataLength),
+              Bytes(file.begin() + 40, file.begin() + 40 + bs.DataLength));
+    EXPECT_EQ(bs.DataLength, 64u);
 }
 
 // Init on an initialised reader closes and starts again; Close leaves it unusable until then.
