@@ -84,7 +84,6 @@ mfxStatus Decoder::OpenCodec() {
     context->log_level_offset = AV_LOG_DEBUG - AV_LOG_ERROR;
     // libavcodec's decoder opens with the first picture: what it must know beforehand (the
     // VC-1 sequence header and entry point, the H.264 reorder depth) comes from the stream.
-    opened_ = false;
     if (stereo_) {
         CodecContextPtr second(avcodec_alloc_context3(codec));
         if (!second) return MFX_ERR_MEMORY_ALLOC;
@@ -93,7 +92,6 @@ mfxStatus Decoder::OpenCodec() {
         second->apply_cropping = 0;
         second->log_level_offset = context->log_level_offset;
         secondCodec_ = std::move(second);
-        secondOpened_ = false;
         splitter_ = std::make_unique<MvcViewSplitter>();
         for (auto& queue : viewFrames_) queue.clear();
         nextView_ = 0;
@@ -102,13 +100,15 @@ mfxStatus Decoder::OpenCodec() {
     framer_ = std::move(framer);
     packet_ = std::move(packet);
     frame_ = std::move(frame);
-    draining_ = drained_ = streamStarted_ = false;
+    phase_ = Phase::kAwaitingData;
     return MFX_ERR_NONE;
 }
 
+bool Decoder::CodecOpen() const { return codec_ && avcodec_is_open(codec_.get()); }
+
 void Decoder::PrepareForStream(const mfxBitstream& bs) {
-    streamStarted_ = true;
-    if (params_.mfx.CodecId != MFX_CODEC_AVC || opened_) return;
+    phase_ = Phase::kDecoding;
+    if (params_.mfx.CodecId != MFX_CODEC_AVC || CodecOpen()) return;
     // Without a stated reorder depth libavcodec learns it while decoding and drops the pictures
     // it has already passed; a conforming decoder holds as many as the level's DPB, so do that.
     HeaderSearch search = AvcHeaderParser::Search(bs.Data + bs.DataOffset, bs.DataLength, true, false);
@@ -144,13 +144,12 @@ mfxStatus Decoder::OpenWithStreamHeaders(const uint8_t* data, size_t size) {
     int result = avcodec_open2(codec_.get(), codec_->codec, nullptr);
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
     if (result < 0) return MFX_ERR_UNSUPPORTED;
-    opened_ = true;
     return MFX_ERR_NONE;
 }
 
 mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts) {
     if (size > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
-    if (!opened_) {
+    if (!CodecOpen()) {
         mfxStatus status = OpenWithStreamHeaders(data, size);
         if (status == MFX_ERR_MORE_DATA) {
             ++errors_;
@@ -180,10 +179,10 @@ mfxStatus Decoder::SendHeld() {
 
 mfxStatus Decoder::EndStream() {
     if (framer_->Holds()) return SendHeld();
-    if (draining_) return MFX_ERR_MORE_DATA;
-    if (opened_) avcodec_send_packet(codec_.get(), nullptr);
-    if (secondOpened_) avcodec_send_packet(secondCodec_.get(), nullptr);
-    draining_ = true;
+    if (Ending()) return MFX_ERR_MORE_DATA;
+    if (CodecOpen()) avcodec_send_packet(codec_.get(), nullptr);
+    if (secondCodec_ && avcodec_is_open(secondCodec_.get())) avcodec_send_packet(secondCodec_.get(), nullptr);
+    phase_ = Phase::kDraining;
     return stereo_ ? CollectViews() : MFX_ERR_NONE;
 }
 
@@ -220,26 +219,44 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
     mfxStatus status = writer_.CheckWorkSurface(*work, params_.mfx.FrameInfo);
     if (status != MFX_ERR_NONE) return status;
     if (work->Data.Locked) return MFX_ERR_MORE_SURFACE;
-    if (bs) {
-        if (!bs->Data && bs->DataLength) return MFX_ERR_NULL_PTR;
-        if (drained_ && bs->DataLength) {
-            // New data after a completed drain starts a new stream.
-            if ((status = Reset(params_)) != MFX_ERR_NONE) return status;
-        }
-        if (!streamStarted_ && bs->DataLength) PrepareForStream(*bs);
+    if (bs && (status = BeginInput(*bs)) != MFX_ERR_NONE) return status;
+    return stereo_ ? DecodeViews(bs, *work, out) : DecodeSingle(bs, *work, out);
+}
+
+mfxStatus Decoder::BeginInput(const mfxBitstream& bs) {
+    if (!bs.Data && bs.DataLength) return MFX_ERR_NULL_PTR;
+    if (!bs.DataLength) return MFX_ERR_NONE;
+    if (phase_ == Phase::kDrained) {
+        // New data after a completed drain starts a new stream.
+        const mfxStatus status = Reset(params_);
+        if (status != MFX_ERR_NONE) return status;
     }
-    if (stereo_) return DecodeViews(bs, *work, out);
+    if (phase_ == Phase::kAwaitingData) PrepareForStream(bs);
+    return MFX_ERR_NONE;
+}
+
+mfxStatus Decoder::FeedInput(mfxBitstream* bs) {
+    // "More data" is answered only once every byte of the buffer has been taken, so a client
+    // that then empties it loses nothing.
+    if (!bs || (bs->DataLength == 0 && (bs->DataFlag & MFX_BITSTREAM_EOS))) return EndStream();
+    if (bs->DataLength > 0) return Consume(*bs);
+    // The last picture of a complete buffer needs no following start code or marker.
+    if ((bs->DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) && framer_->Holds()) return SendHeld();
+    return MFX_ERR_MORE_DATA;
+}
+
+mfxStatus Decoder::DecodeSingle(mfxBitstream* bs, mfxFrameSurface1& work, mfxFrameSurface1** out) {
     for (;;) {
-        int received = opened_ ? avcodec_receive_frame(codec_.get(), frame_.get())
-                               : (draining_ ? AVERROR_EOF : AVERROR(EAGAIN));
+        const int received = CodecOpen() ? avcodec_receive_frame(codec_.get(), frame_.get())
+                                         : (Ending() ? AVERROR_EOF : AVERROR(EAGAIN));
         if (received == 0) {
-            if (!fieldPairs_) return Deliver(*work, out);
-            status = TakeField(*work, out);
+            if (!fieldPairs_) return Deliver(work, out);
+            const mfxStatus status = TakeField(work, out);
             if (status == MFX_ERR_MORE_DATA) continue;
             return status;
         }
         if (received == AVERROR_EOF) {
-            drained_ = true;
+            phase_ = Phase::kDrained;
             if (firstField_) return DeliverLoneField(out);
             return MFX_ERR_MORE_DATA;
         }
@@ -248,19 +265,9 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
             ++errors_;
             continue;
         }
-        // libavcodec takes input only once it has no output waiting, so every send below
-        // follows a receive that answered EAGAIN. "More data" is answered only once every
-        // byte of the buffer has been taken, so a client that then empties it loses nothing.
-        if (!bs || (bs->DataLength == 0 && (bs->DataFlag & MFX_BITSTREAM_EOS))) {
-            status = EndStream();
-        } else if (bs->DataLength > 0) {
-            status = Consume(*bs);
-        } else if ((bs->DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) && framer_->Holds()) {
-            // The last picture of a complete buffer needs no following start code or marker.
-            status = SendHeld();
-        } else {
-            return MFX_ERR_MORE_DATA;
-        }
+        // libavcodec takes input only once it has no output waiting, so every send follows a
+        // receive that answered EAGAIN.
+        const mfxStatus status = FeedInput(bs);
         if (status != MFX_ERR_NONE) return status;
     }
 }
@@ -270,19 +277,11 @@ mfxStatus Decoder::DecodeViews(mfxBitstream* bs, mfxFrameSurface1& work,
     for (;;) {
         mfxStatus status = NextView(work, out);
         if (status != MFX_ERR_MORE_DATA) return status;
-        if (draining_) {
-            drained_ = true;
+        if (Ending()) {
+            phase_ = Phase::kDrained;
             return MFX_ERR_MORE_DATA;
         }
-        if (!bs || (bs->DataLength == 0 && (bs->DataFlag & MFX_BITSTREAM_EOS))) {
-            status = EndStream();
-        } else if (bs->DataLength > 0) {
-            status = Consume(*bs);
-        } else if ((bs->DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) && framer_->Holds()) {
-            status = SendHeld();
-        } else {
-            return MFX_ERR_MORE_DATA;
-        }
+        status = FeedInput(bs);
         if (status != MFX_ERR_NONE) return status;
     }
 }
@@ -295,13 +294,12 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
     }
     for (int view = 0; view < 2; ++view) while (splitter_->TakePicture(view, viewPacket_)) {
         AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
-        if (view == 1 && !secondOpened_) {
+        if (view == 1 && !avcodec_is_open(context)) {
             // The second view's pictures wait for display as long as the base view's do.
             context->has_b_frames = codec_->has_b_frames;
             int result = avcodec_open2(context, context->codec, nullptr);
             if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
             if (result < 0) return MFX_ERR_UNSUPPORTED;
-            secondOpened_ = true;
         }
         if (viewPacket_.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
         const size_t bytes = viewPacket_.size();
@@ -325,7 +323,7 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
 mfxStatus Decoder::CollectViews() {
     for (int view = 0; view < 2; ++view) {
         AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
-        if (view == 0 ? !opened_ : !secondOpened_) continue;
+        if (!context || !avcodec_is_open(context)) continue;
         for (;;) {
             FramePtr frame;
             if (spareFrames_.empty()) {
@@ -354,11 +352,11 @@ mfxStatus Decoder::NextView(mfxFrameSurface1& work, mfxFrameSurface1** out) {
     // pictures without bound: past a DPB's worth of waiting pictures, the base view goes alone.
     constexpr size_t kMaxWaiting = 17;
     if (nextView_ == 1 && viewFrames_[1].empty() &&
-        (draining_ || viewFrames_[0].size() > kMaxWaiting)) {
+        (Ending() || viewFrames_[0].size() > kMaxWaiting)) {
         nextView_ = 0;
         ++pairsOut_;
     }
-    if (nextView_ == 0 && viewFrames_[0].empty() && draining_ && !viewFrames_[1].empty())
+    if (nextView_ == 0 && viewFrames_[0].empty() && Ending() && !viewFrames_[1].empty())
         nextView_ = 1;
     std::deque<FramePtr>& queue = viewFrames_[nextView_];
     if (queue.empty()) return MFX_ERR_MORE_DATA;

@@ -34,7 +34,22 @@ public:
 
 private:
     Decoder(const mfxVideoParam& par, const mfxFrameAllocator* allocator, int threads);
+    // Where the stream stands. Data moves a fresh decoder to kDecoding; the end of the input
+    // (no buffer, or an empty one marked EOS) to kDraining; libavcodec's last picture to
+    // kDrained, after which new data starts a new stream through Reset.
+    enum class Phase { kAwaitingData, kDecoding, kDraining, kDrained };
+
     mfxStatus OpenCodec();
+    // libavcodec's decoder is open (VC-1 waits for its headers).
+    bool CodecOpen() const;
+    // The end of the stream has been passed to libavcodec.
+    bool Ending() const { return phase_ == Phase::kDraining || phase_ == Phase::kDrained; }
+    // Checks a call's buffer and starts a stream with its first data.
+    mfxStatus BeginInput(const mfxBitstream& bs);
+    // One step of input: a picture's bytes, the held picture, or the end of the stream.
+    // MFX_ERR_MORE_DATA when the buffer has nothing more to give.
+    mfxStatus FeedInput(mfxBitstream* bs);
+    mfxStatus DecodeSingle(mfxBitstream* bs, mfxFrameSurface1& work, mfxFrameSurface1** out);
     void PrepareForStream(const mfxBitstream& bs);
     // MFX_ERR_MORE_DATA while the packet lacks the headers the decoder must open with.
     mfxStatus OpenWithStreamHeaders(const uint8_t* data, size_t size);
@@ -65,10 +80,7 @@ private:
     std::unique_ptr<Framer> framer_;
     PacketPtr packet_;
     FramePtr frame_;
-    bool opened_ = false;    // libavcodec's decoder is open (VC-1 waits for its headers)
-    bool streamStarted_ = false;  // the first data of the stream has been looked at
-    bool draining_ = false;  // the end of the stream has been passed to libavcodec
-    bool drained_ = false;   // libavcodec has given out its last picture
+    Phase phase_ = Phase::kAwaitingData;
     // Interlaced motion JPEG codes each field as a picture of its own; two consecutive
     // pictures fill one surface, the first on the rows the field order gives it.
     bool fieldPairs_ = false;
@@ -81,7 +93,6 @@ private:
     bool stereo_ = false;
     std::unique_ptr<MvcViewSplitter> splitter_;
     CodecContextPtr secondCodec_;
-    bool secondOpened_ = false;
     std::deque<FramePtr> viewFrames_[2];
     std::vector<FramePtr> spareFrames_;  // emptied queue entries, reused
     std::vector<uint8_t> viewPacket_;
