@@ -42,13 +42,13 @@ TEST(CFileFeeder, ShortFileEndsAfterOneShortRead) {
     CFileFeeder feeder;
     feeder.SetFileName(MakeFile("four.bin", {1, 2, 3, 4}));
     ASSERT_TRUE(feeder.Start());
-    std::uint8_t out[10] = {};
+    Bytes out(10, 0xEE);
     std::uint32_t got = 0;
-    EXPECT_FALSE(feeder.Read(out, 0, &got)) << "a read of nothing";
-    EXPECT_TRUE(feeder.Read(out, 10, &got));
+    EXPECT_FALSE(feeder.Read(out.data(), 0, &got)) << "a read of nothing";
+    EXPECT_TRUE(feeder.Read(out.data(), 10, &got));
     EXPECT_EQ(got, 4u);
-    EXPECT_EQ(out[3], 4);
-    EXPECT_FALSE(feeder.Read(out, 10, &got));
+    EXPECT_EQ(out, (Bytes{1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE})) << "the file, and nothing past it";
+    EXPECT_FALSE(feeder.Read(out.data(), 10, &got));
     EXPECT_EQ(got, 0u);
 }
 
@@ -57,11 +57,15 @@ TEST(CFileFeeder, FileOfExactlyOneBlockEndsAtTheEmptyRefill) {
     CFileFeeder feeder;
     feeder.SetFileName(MakeFile("block.bin", file));
     ASSERT_TRUE(feeder.Start());
-    Bytes out(5000);
+    Bytes out(5000, 0xEE);
     std::uint32_t got = 0;
     EXPECT_TRUE(feeder.Read(out.data(), 5000, &got));
     EXPECT_EQ(got, 4096u);
+    Bytes expected = file;
+    expected.resize(5000, 0xEE);
+    EXPECT_EQ(out, expected) << "the block, and nothing past it";
     EXPECT_FALSE(feeder.Read(out.data(), 1, &got));
+    EXPECT_EQ(got, 0u);
 }
 
 TEST(CFileFeeder, NullDestinationSkipsBytes) {

@@ -143,9 +143,43 @@ INSTANTIATE_TEST_SUITE_P(Views, StereoInterleave,
                                            StereoCase{"base_ends_early", 2, 5}, StereoCase{"empty_dependent", 3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The units of an Annex B byte stream as the combiner hands them out, found the plain way: a
+// unit starts at each 00 00 01 (with one zero before it, when there is one, as its 4-byte
+// form) and runs to the next; bytes before the first start code are a unit of their own.
+// Units of 3 bytes or less, end of sequence and end of stream are left out.
+std::vector<Bytes> HandedOutUnits(const Bytes& stream) {
+    std::vector<std::size_t> starts = {0};
+    for (std::size_t p = 0; p + 2 < stream.size(); ++p)
+        if (stream[p] == 0 && stream[p + 1] == 0 && stream[p + 2] == 1)
+            starts.push_back(p > 0 && stream[p - 1] == 0 ? p - 1 : p);
+    starts.push_back(stream.size());
+    std::vector<Bytes> units;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        Bytes unit(stream.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                   stream.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]));
+        if (unit.size() <= 3) continue;
+        int type = CMVCCombiner::NalType(unit.data(), static_cast<std::uint32_t>(unit.size()));
+        if (type != 10 && type != 11) units.push_back(std::move(unit));
+    }
+    return units;
+}
+
+// A view's units gathered into access units: each opens at a delimiter of the view's type,
+// the first at the view's first unit.
+std::vector<Bytes> AccessUnitsOf(const std::vector<Bytes>& units, int delimiter) {
+    std::vector<Bytes> aus;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        int type = CMVCCombiner::NalType(units[i].data(), static_cast<std::uint32_t>(units[i].size()));
+        if (i == 0 || type == delimiter) aus.emplace_back();
+        aus.back().insert(aus.back().end(), units[i].begin(), units[i].end());
+    }
+    return aus;
+}
+
 // Streams made mostly of zeros and ones, cut at sizes around the scanner's buffer steps, are
 // split and merged without a crash or an access outside a buffer (the sanitizer build checks
-// that), and never give more bytes than the views hold.
+// that): a single view gives its whole units in input order; two views give their access
+// units in turn, base view first, each view's in its input order.
 TEST(CMVCCombiner, SurvivesStreamsOfStartCodeFragments) {
     std::uint32_t state = 12345;
     auto next = [&state] { return state = state * 1103515245u + 12345u; };
@@ -156,13 +190,24 @@ TEST(CMVCCombiner, SurvivesStreamsOfStartCodeFragments) {
                 std::uint32_t r = next() >> 16;
                 byte = r % 4 == 0 ? 1 : r % 4 == 1 ? static_cast<std::uint8_t>(r >> 8) : 0;
             }
+        std::vector<Bytes> baseUnits = HandedOutUnits(base);
+        std::vector<Bytes> baseAus = AccessUnitsOf(baseUnits, 9);
+        std::vector<Bytes> dependentAus = AccessUnitsOf(HandedOutUnits(dependent), 24);
+        Bytes single, interleaved;
+        for (const Bytes& unit : baseUnits) single.insert(single.end(), unit.begin(), unit.end());
+        // The base view opens the combined stream: without a unit of its own, nothing does.
+        if (baseAus.empty()) dependentAus.clear();
+        for (std::size_t i = 0; i < std::max(baseAus.size(), dependentAus.size()); ++i)
+            for (const auto* aus : {&baseAus, &dependentAus})
+                if (i < aus->size()) interleaved.insert(interleaved.end(), (*aus)[i].begin(), (*aus)[i].end());
+
         std::string basePath = Write("fragments-base.264", base), dependentPath = Write("fragments-dep.264", dependent);
         for (const char* second : {static_cast<const char*>(nullptr), dependentPath.c_str()}) {
             CMVCCombiner combiner;
             combiner.SetFiles(basePath.c_str(), second);
             ASSERT_TRUE(combiner.Start());
             Bytes out = test::Drain(combiner, 999);
-            EXPECT_LE(out.size(), base.size() + (second ? dependent.size() : 0)) << size;
+            EXPECT_EQ(out, second ? interleaved : single) << size << (second ? " bytes, two views" : " bytes, one view");
         }
     }
 }
@@ -189,9 +234,9 @@ TEST(CMVCCombiner, StopThenStartBeginsBothFilesAgain) {
     ASSERT_TRUE(combiner.Start());
     Bytes first = test::Drain(combiner, 13);
     combiner.Stop();
+    EXPECT_EQ(first, Join({AccessUnit(9, 2, 1), AccessUnit(24, 2, 3), AccessUnit(9, 1, 2), AccessUnit(24, 2, 4)}));
     ASSERT_TRUE(combiner.Start());
     EXPECT_EQ(test::Drain(combiner), first);
-    EXPECT_EQ(first.size(), base.size() + dependent.size());
 }
 
 TEST(CMVCCombiner, NalTypeReadsTheHeaderAfterEitherStartCode) {

@@ -100,15 +100,19 @@ public:
 };
 
 TEST(CTSDemuxFeeder, PublishesFullBlocksOfTheBlockSizeAndAShorterLastOne) {
+    const std::string path = test::MediaPath("mpeg2_188.ts");
+    const Bytes elementary = test::ReadFile(path + ".es");
+    ASSERT_NE(elementary.size() % 65536, 0u) << "the stream must end in a partial block";
     RecordingFeeder feeder;
-    feeder.SetTsStream(test::MediaPath("mpeg2_188.ts"), 2);
+    feeder.SetTsStream(path, 2);
     feeder.SetBlockSize(65536);
     ASSERT_TRUE(feeder.Start());
     Bytes published = test::Drain(feeder, 1000);
     feeder.Stop();
-    ASSERT_GE(feeder.sizes.size(), 2u);
-    for (std::size_t i = 0; i + 1 < feeder.sizes.size(); ++i) EXPECT_EQ(feeder.sizes[i], 65536u);
-    EXPECT_EQ(published.size(), 65536u * (feeder.sizes.size() - 1) + feeder.sizes.back());
+    EXPECT_EQ(published, elementary);
+    ASSERT_EQ(feeder.sizes.size(), elementary.size() / 65536 + 1);
+    for (std::size_t i = 0; i + 1 < feeder.sizes.size(); ++i) EXPECT_EQ(feeder.sizes[i], 65536u) << "block " << i;
+    EXPECT_EQ(feeder.sizes.back(), elementary.size() % 65536);
 }
 
 TEST(CTSDemuxFeeder, FileWithoutTheWantedTypeStartsButYieldsNothing) {
@@ -357,26 +361,61 @@ const HandMadeCase kHandMade[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HandMadeStream, ::testing::ValuesIn(kHandMade),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where each payload byte of the video PID lies in a stream the builder made: file offset to
+// elementary stream offset. Packets are `packet` bytes with the 188-byte packet at their end;
+// each PES header is the builder's own.
+std::vector<std::pair<std::size_t, std::size_t>> PayloadBytes(const Bytes& file, std::size_t packet) {
+    std::vector<std::pair<std::size_t, std::size_t>> at;
+    const std::size_t pesHeader = TsPacketBuilder::PesHeader().size();
+    std::size_t elementary = 0;
+    for (std::size_t p = packet - 188; p + 188 <= file.size(); p += packet) {
+        const std::uint8_t* ts = file.data() + p;
+        if ((((ts[1] & 0x1F) << 8) | ts[2]) != kVideoPid) continue;
+        std::size_t data = 4 + ((ts[3] & 0x20) ? 1 + ts[4] : 0);
+        if (ts[1] & 0x40) data += pesHeader;
+        for (; data < 188; ++data) at.emplace_back(p + data, elementary++);
+    }
+    return at;
+}
+
 // Every single-byte change of a small stream ends or passes the stream without a crash or an
-// access outside a buffer (the sanitizer build checks the latter).
+// access outside a buffer (the sanitizer build checks the latter). A change inside a PES
+// payload is no damage to the transport stream: it passes through to the elementary stream
+// as it is, and every frame is still counted.
 TEST(CTSDemuxFeeder, SurvivesEveryCorruptedByteOfASmallStream) {
     Expectation e = Clean(3, 400);
     Bytes m2ts = test::ToM2ts(e.file);
     std::string path = test::TempPath("mutated.ts");
-    for (const Bytes* original : {&e.file, &m2ts}) {
+    for (auto [original, packet] : {std::pair{&e.file, std::size_t{188}}, std::pair{&m2ts, std::size_t{192}}}) {
+        std::vector<std::pair<std::size_t, std::size_t>> payload = PayloadBytes(*original, packet);
+        ASSERT_EQ(payload.size(), e.elementary.size());
+        auto payloadAt = [&payload](std::size_t at) -> const std::size_t* {
+            for (const auto& [file, elementary] : payload)
+                if (file == at) return &elementary;
+            return nullptr;
+        };
         for (std::size_t at = 0; at < original->size(); at += 3) {
             for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x47}}) {
+                SCOPED_TRACE(::testing::Message() << packet << "-byte packets, byte " << at << " = " << int{value});
                 Bytes file = *original;
                 file[at] = value;
                 test::WriteFile(path, file);
                 CTSDemuxFeeder feeder;
                 feeder.SetTsStream(path, kAvc);
-                if (feeder.Start()) {
-                    Bytes published = test::Drain(feeder, 500);
-                    EXPECT_LE(published.size(), file.size());
-                }
+                const std::size_t* inPayload = payloadAt(at);
+                bool started = feeder.Start();
+                Bytes published = started ? test::Drain(feeder, 500) : Bytes{};
                 feeder.Stop();
-                EXPECT_GE(feeder.countedFrames, 0);
+                if (inPayload) {
+                    Bytes expected = e.elementary;
+                    expected[*inPayload] = value;
+                    EXPECT_TRUE(started);
+                    EXPECT_EQ(published, expected);
+                    EXPECT_EQ(feeder.countedFrames, e.frames);
+                } else {
+                    EXPECT_LE(published.size(), file.size());
+                    EXPECT_GE(feeder.countedFrames, 0);
+                }
             }
         }
     }
