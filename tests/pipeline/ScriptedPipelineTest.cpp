@@ -129,9 +129,57 @@ const SetUpFailure kSetUpFailures[] = {
      MFX_ERR_UNSUPPORTED,
      "ERROR: undeveloped feature (-3),\tsrc\\pipeline_decode (191)\n\n"
      "ERROR: undeveloped feature (-3),\tsrc\\pipeline_decode (786)\n\n"},
+    // A session on the second adapter asks for a device there, and there is only one.
+    {"Direct3D9OnAnAdapterThatDoesNotExist",
+     [](auto& c, auto& s) { c.reportedImpl = MFX_IMPL_HARDWARE2; s.memoryType = qivo::kMemoryD3D9; }, MFX_CODEC_MPEG2,
+     MFX_ERR_NULL_PTR,
+     "ERROR: D3D initialization failed.\n"
+     "ERROR: null pointer (-2),\tsrc\\pipeline_decode (814)\n\n"},
+    {"Direct3D11OnAnAdapterThatDoesNotExist",
+     [](auto& c, auto& s) { c.reportedImpl = MFX_IMPL_HARDWARE3; s.memoryType = qivo::kMemoryD3D11; },
+     MFX_CODEC_MPEG2, MFX_ERR_DEVICE_FAILED,
+     "ERROR: D3D initialization failed.\n"
+     "ERROR: device operation failure (-17),\tsrc\\pipeline_decode (814)\n\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetUpFailures, ::testing::ValuesIn(kSetUpFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Video memory: the device's handle goes to a session that is not software, the allocator is
+// registered, and pictures come back through it.
+struct VideoMemoryCase {
+    const char* name;
+    std::uint32_t memoryType;
+    mfxIMPL reportedImpl;
+    int handlesGiven;
+    mfxHandleType handleType;
+};
+
+const VideoMemoryCase kVideoMemoryCases[] = {
+    {"Direct3D9Software", qivo::kMemoryD3D9, MFX_IMPL_SOFTWARE, 0, static_cast<mfxHandleType>(0)},
+    {"Direct3D9Hardware", qivo::kMemoryD3D9, MFX_IMPL_HARDWARE, 1, MFX_HANDLE_D3D9_DEVICE_MANAGER},
+    {"Direct3D11Software", qivo::kMemoryD3D11, MFX_IMPL_SOFTWARE, 0, static_cast<mfxHandleType>(0)},
+    {"Direct3D11Hardware", qivo::kMemoryD3D11, MFX_IMPL_HARDWARE | MFX_IMPL_VIA_D3D11, 1, MFX_HANDLE_D3D11_DEVICE},
+};
+
+class VideoMemory : public ScriptedPipeline, public ::testing::WithParamInterface<VideoMemoryCase> {};
+
+TEST_P(VideoMemory, GivesTheDeviceToAHardwareSessionAndDeliversThroughTheAllocator) {
+    const VideoMemoryCase& c = GetParam();
+    const TempFile file(ScriptStream::Join({ScriptStream::Header(), ScriptStream::Frames(0, 3)}));
+    Settings(file).memoryType = c.memoryType;
+    control.reportedImpl = c.reportedImpl;
+    ASSERT_EQ(Initialize(), MFX_ERR_NONE) << env.ErrorText();
+    EXPECT_EQ(control.calls.setHandle, c.handlesGiven);
+    EXPECT_EQ(control.handleType, c.handleType);
+    EXPECT_EQ(control.calls.setFrameAllocator, 1);
+    EXPECT_EQ(control.initParams.IOPattern, MFX_IOPATTERN_OUT_VIDEO_MEMORY);
+    EXPECT_EQ(Next().first, 0);
+    EXPECT_EQ(Next().first, 1);
+    EXPECT_EQ(Next().first, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VideoMemory, ::testing::ValuesIn(kVideoMemoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedPipeline, HardwareWithSystemMemoryTriesEveryAdapterThenTheFirst) {

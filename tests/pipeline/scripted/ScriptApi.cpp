@@ -66,7 +66,7 @@ mfxStatus MFXQueryIMPL(mfxSession session, mfxIMPL* impl) {
     ++g_control.calls.queryIMPL;
     if (!session) return MFX_ERR_INVALID_HANDLE;
     if (!impl) return MFX_ERR_NULL_PTR;
-    *impl = MFX_IMPL_SOFTWARE;
+    *impl = g_control.reportedImpl;
     return MFX_ERR_NONE;
 }
 
@@ -85,6 +85,7 @@ mfxStatus MFXDisjoinSession(mfxSession) { return MFX_ERR_UNSUPPORTED; }
 mfxStatus MFXVideoCORE_SetHandle(mfxSession session, mfxHandleType type, mfxHDL hdl) {
     ++g_control.calls.setHandle;
     if (!session) return MFX_ERR_INVALID_HANDLE;
+    g_control.handleType = type;
     return ScriptSession::From(session)->SetHandle(type, hdl);
 }
 
@@ -148,7 +149,9 @@ mfxStatus MFXVideoDECODE_QueryIOSurf(mfxSession session, mfxVideoParam* par,
     *request = mfxFrameAllocRequest{};
     request->AllocId = par->AllocId;
     request->Info = par->mfx.FrameInfo;
-    request->Type = MFX_MEMTYPE_EXTERNAL_FRAME | MFX_MEMTYPE_FROM_DECODE | MFX_MEMTYPE_SYSTEM_MEMORY;
+    request->Type = MFX_MEMTYPE_EXTERNAL_FRAME | MFX_MEMTYPE_FROM_DECODE |
+                    (par->IOPattern & MFX_IOPATTERN_OUT_VIDEO_MEMORY ? MFX_MEMTYPE_VIDEO_MEMORY_DECODER_TARGET
+                                                                     : MFX_MEMTYPE_SYSTEM_MEMORY);
     request->NumFrameMin = static_cast<mfxU16>(count);
     request->NumFrameSuggested = static_cast<mfxU16>(count);
     return c.queryIOSurfStatus;

@@ -20,6 +20,9 @@ struct ScriptControl {
     // with this set it leaves them all, so the caller's buffer fills up.
     bool keepUnreadOnMoreData = false;
 
+    // MFXQueryIMPL: the implementation the session says it is.
+    mfxIMPL reportedImpl = MFX_IMPL_SOFTWARE;
+
     mfxStatus queryStatus = MFX_ERR_NONE;
     mfxStatus queryIOSurfStatus = MFX_ERR_NONE;
     // NumFrameMin and NumFrameSuggested of QueryIOSurf; 0 means AsyncDepth + 2 + holdFrames.
@@ -59,6 +62,9 @@ struct ScriptControl {
         int decodeFrameAsync = 0;
         int syncOperation = 0;
     } calls;
+
+    // The type of the last handle given with MFXVideoCORE_SetHandle.
+    mfxHandleType handleType = static_cast<mfxHandleType>(0);
 
     // The implementation asked for by the first kMaxInits MFXInit/MFXInitEx calls.
     static constexpr int kMaxInits = 8;
