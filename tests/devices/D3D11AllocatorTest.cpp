@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -279,6 +284,53 @@ TEST_F(D3D11Allocator, P010FramesAreMadeButNotLocked) {
     ASSERT_EQ(Alloc(Request(MFX_FOURCC_P010, 64, 64, kDecoderOutput, 1), &response), MFX_ERR_NONE);
     mfxFrameData data{};
     EXPECT_EQ(allocator.Lock(allocator.pthis, response.mids[0], &data), MFX_ERR_LOCK_MEMORY);
+}
+
+// Standard error, for the length of one call, as a terminal or as a file: what the call printed.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(bool terminal) {
+        if (terminal) {
+            EXPECT_EQ(::openpty(&reader_, &writer_, nullptr, nullptr, nullptr), 0);
+            termios raw{};
+            ::tcgetattr(writer_, &raw);
+            ::cfmakeraw(&raw);
+            ::tcsetattr(writer_, TCSANOW, &raw);
+        } else {
+            int ends[2];
+            EXPECT_EQ(::pipe(ends), 0);
+            reader_ = ends[0];
+            writer_ = ends[1];
+        }
+        ::fcntl(reader_, F_SETFL, O_NONBLOCK);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(writer_, STDERR_FILENO);
+    }
+    std::string Finish() {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        ::close(writer_);
+        std::string text;
+        char buffer[256];
+        for (ssize_t got; (got = ::read(reader_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+        ::close(reader_);
+        return text;
+    }
+
+private:
+    int reader_ = -1, writer_ = -1, saved_ = -1;
+};
+
+// A failed texture creation is told to a person at a console, and to nobody else.
+TEST_F(D3D11Allocator, AFailedTextureIsReportedOnlyToAConsole) {
+    for (const bool terminal : {true, false}) {
+        CapturedStderr captured(terminal);
+        mfxFrameAllocResponse response{};
+        const mfxStatus status = Alloc(Request(MFX_FOURCC_NV12, 20000, 64, kDecoderOutput, 2), &response);
+        const std::string text = captured.Finish();
+        EXPECT_EQ(status, MFX_ERR_MEMORY_ALLOC);
+        EXPECT_EQ(text, terminal ? "\nERROR: CreateTexture2D(0) failed, hr = 0x80070057\n" : "") << terminal;
+    }
 }
 
 TEST(D3D11AllocatorInit, TakesOnlyItsOwnParametersWithADevice) {
