@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -45,11 +46,26 @@ TEST(FileAccess, PipePathRule) {
     }
 }
 
+// A pipe not there yet is refused at once: a server that comes 1.5 s later is not waited for
+// (OpenInputStream would wait for it, and keep trying for a minute).
 TEST(FileAccess, OpenForReadingMakesOneAttemptOnAPipe) {
     const std::string name = UniquePipe("once");
+    std::promise<void> answered;
+    std::thread late([&name, done = answered.get_future()] {
+        if (done.wait_for(1500ms) == std::future_status::ready) return;
+        platform::PipeServer server = platform::PipeServer::Create(name, 0);
+        done.wait();  // a client still trying connects to the listening pipe
+    });
     errno = 0;
-    EXPECT_FALSE(qivo::OpenForReading(name).Valid());
-    EXPECT_EQ(errno, ECONNREFUSED);
+    const auto begin = Clock::now();
+    platform::FileHandle refused = qivo::OpenForReading(name);
+    const int error = errno;
+    const auto waited = Clock::now() - begin;
+    answered.set_value();
+    late.join();
+    EXPECT_FALSE(refused.Valid());
+    EXPECT_EQ(error, ECONNREFUSED);
+    EXPECT_LT(waited, 1500ms);
 
     platform::PipeServer server = platform::PipeServer::Create(name, 0);
     ASSERT_TRUE(server.Valid());

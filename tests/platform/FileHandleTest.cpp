@@ -30,7 +30,14 @@ TEST(FileHandle, WritesReadsSeeksAndSizesBeyond4GiB) {
     EXPECT_EQ(std::string(buffer, 4), "0123");
     EXPECT_EQ(in.Seek(-3, SEEK_END), 5'000'000'000LL);
     EXPECT_EQ(in.ReadFull(buffer, 16), 3);
+    EXPECT_EQ(std::string(buffer, 3), "end");
     EXPECT_EQ(in.Read(buffer, 16), 0);
+    // A read that starts below 5,000,000,000 gets the hole's zeros, then the bytes written there:
+    // an offset cut to 32 bits would land on "0123..." instead.
+    EXPECT_EQ(in.Seek(4'999'999'998LL, SEEK_SET), 4'999'999'998LL);
+    EXPECT_EQ(in.ReadFull(buffer, 16), 5);
+    EXPECT_EQ(std::string(buffer, 5), std::string("\0\0end", 5));
+    EXPECT_EQ(in.Seek(0, SEEK_CUR), 5'000'000'003LL);
 
     FileHandle moved = std::move(in);
     EXPECT_FALSE(in.Valid());

@@ -143,11 +143,18 @@ TEST(NamedPipe, BusyPipeWaitsForTheNextInstance) {
     server.join();
 }
 
+// Three attempts 100 ms apart wait at least the two delays between them, and end far sooner
+// than the default policy's minute of attempts would.
 TEST(NamedPipe, OpenWaitingGivesUpAfterItsAttempts) {
     PipeWaitPolicy policy;
     policy.attempts = 3;
-    policy.notCreatedDelayMs = 10;
+    policy.notCreatedDelayMs = 100;
+    auto start = std::chrono::steady_clock::now();
     FileHandle handle = PipeClient::OpenWaiting(UniquePipe("never"), policy);
+    int error = errno;
+    auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(handle.Valid());
-    EXPECT_EQ(errno, ECONNREFUSED);
+    EXPECT_EQ(error, ECONNREFUSED);
+    EXPECT_GE(waited, std::chrono::milliseconds(2 * policy.notCreatedDelayMs));
+    EXPECT_LT(waited, std::chrono::seconds(10));
 }

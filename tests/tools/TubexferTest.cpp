@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "ToolProcess.h"
 #include "ToolTable.h"
+#include "platform/PipeServer.h"
 
 namespace {
 
@@ -125,6 +129,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "***  Cannot copy file to itself!\n", {}}));
 
 }  // namespace
+
+// The output pipe client's one attempt, timed: a server created 2 s after the start is not
+// waited for (an input pipe client would wait for it, for up to a minute).
+TEST(Tubexfer, OutputPipeClientDoesNotWaitForAServer) {
+    ScratchFolder folder;
+    folder.Write("in.bin", kInput);
+    const std::string pipe = "\\\\.\\pipe\\qivo-late-server-" + std::to_string(::getpid());
+    std::promise<void> exited;
+    std::thread late([&pipe, done = exited.get_future()] {
+        if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
+        platform::PipeServer server = platform::PipeServer::Create(pipe, 4096);
+        done.wait();  // a client still trying connects to the listening pipe and writes into it
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    ToolResult r = RunTool("tubexfer", {"in.bin", "-c", pipe}, folder.Path());
+    const auto took = std::chrono::steady_clock::now() - begin;
+    exited.set_value();
+    late.join();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "***  Cannot create file!\n");
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
 
 // Files that claim size 0 but have contents (as in /proc) are read, not copied by the kernel.
 TEST(Tubexfer, CopiesAFileThatClaimsSizeZero) {
