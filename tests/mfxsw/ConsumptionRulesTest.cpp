@@ -186,7 +186,7 @@ class InputCutTest : public ::testing::TestWithParam<CutCase> {};
 TEST_P(InputCutTest, EveryMoreDataTakesAllAndThePicturesStayTheSame) {
     const CutCase& c = GetParam();
     const std::string path = c.sample ? Sample(c.name) : Fixture(c.name);
-    if (path.empty()) GTEST_SKIP() << "shared sample " << c.name << " is not there";
+    ASSERT_FALSE(path.empty()) << "sample " << c.name << " is missing from the repository's samples";
     OpenDecoder::Options options;
     options.surfaces = 8;
     OpenDecoder decoder(path, c.codec, options);

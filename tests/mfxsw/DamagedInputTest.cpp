@@ -35,7 +35,7 @@ class DamagedStreamTest : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedStreamTest, DecodesAroundTheDamage) {
     const DamageCase& c = GetParam();
     std::string path = c.sample ? Sample(c.name) : Fixture(c.name);
-    if (path.empty()) GTEST_SKIP() << "shared sample " << c.name << " is not there";
+    ASSERT_FALSE(path.empty()) << "sample " << c.name << " is missing from the repository's samples";
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
     ASSERT_GT(bytes.size(), 8000u);

@@ -44,7 +44,7 @@ class DecodeHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(DecodeHeaderTest, DescribesTheStream) {
     const HeaderCase& c = GetParam();
     std::string path = c.sample ? Sample(c.name) : Fixture(c.name);
-    if (path.empty()) GTEST_SKIP() << "shared sample " << c.name << " is not there";
+    ASSERT_FALSE(path.empty()) << "sample " << c.name << " is missing from the repository's samples";
     std::vector<uint8_t> bytes = ReadFile(path);
     SdkSession session;
     ASSERT_EQ(session.InitStatus(), MFX_ERR_NONE);
@@ -207,7 +207,7 @@ TEST(DecodeHeaderPositionTest, AbsurdJpegSizeIsNotAHeader) {
 // subset SPS. The second view predicts from the first, which this runtime does not decode.
 TEST(DecodeHeaderMvcTest, DescribesTheViewsOfTheSubsetSps) {
     std::string path = Sample("MVCDS-4.264");
-    if (path.empty()) GTEST_SKIP() << "shared sample MVCDS-4.264 is not there";
+    ASSERT_FALSE(path.empty()) << "sample MVCDS-4.264 is missing from the repository's samples";
     std::vector<uint8_t> bytes = ReadFile(path);
     SdkSession session;
     ASSERT_EQ(session.InitStatus(), MFX_ERR_NONE);

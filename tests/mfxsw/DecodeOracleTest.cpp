@@ -33,7 +33,7 @@ class DecodeOracleTest : public ::testing::TestWithParam<OracleCase> {};
 TEST_P(DecodeOracleTest, EveryPictureEqualsFfmpeg) {
     const OracleCase& c = GetParam();
     std::string path = PathOf(c);
-    if (path.empty()) GTEST_SKIP() << "shared sample " << c.name << " is not there";
+    ASSERT_FALSE(path.empty()) << "sample " << c.name << " is missing from the repository's samples";
     SdkDecodeLoop::Options options;
     options.codec = c.codec;
     DecodeRun run = SdkDecodeLoop::Run(path, options);

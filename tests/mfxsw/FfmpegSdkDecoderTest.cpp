@@ -40,7 +40,7 @@ class FfmpegSdkDecoderTest : public ::testing::TestWithParam<ClientCase> {};
 TEST_P(FfmpegSdkDecoderTest, EveryPictureEqualsTheSoftwareDecode) {
     const ClientCase& c = GetParam();
     std::string path = PathOf(c);
-    if (path.empty()) GTEST_SKIP() << "shared sample " << c.name << " is not there";
+    ASSERT_FALSE(path.empty()) << "sample " << c.name << " is missing from the repository's samples";
     FfmpegSdkClient::Result ours = FfmpegSdkClient::FrameMd5(path, c.codec, ReferenceFormat(c.codec));
     ASSERT_EQ(ours.exitStatus, 0) << ours.log;
     std::vector<std::string> expected = FfmpegReference::FrameMd5(path, ReferenceFormat(c.codec));

@@ -71,7 +71,7 @@ TEST(StereoDecodeTest, WithoutTheViewDescriptionOnlyTheBaseViewIsDecoded) {
 
 TEST(StereoDecodeTest, InterViewPredictionIsRefused) {
     std::string path = Sample("MVCDS-4.264");
-    if (path.empty()) GTEST_SKIP() << "shared sample MVCDS-4.264 is not there";
+    ASSERT_FALSE(path.empty()) << "sample MVCDS-4.264 is missing from the repository's samples";
     SdkDecodeLoop::Options options;
     options.multiview = true;
     DecodeRun run = SdkDecodeLoop::Run(path, options);
@@ -83,7 +83,7 @@ TEST(StereoDecodeTest, InterViewPredictionIsRefused) {
 // own subset SPS, which the first picture brings.
 TEST(StereoDecodeTest, InterViewPredictionFoundInTheStreamIsRefusedAtTheFirstPicture) {
     std::string path = Sample("MVCDS-4.264");
-    if (path.empty()) GTEST_SKIP() << "shared sample MVCDS-4.264 is not there";
+    ASSERT_FALSE(path.empty()) << "sample MVCDS-4.264 is missing from the repository's samples";
     mfxExtMVCSeqDesc desc{};
     desc.Header.BufferId = MFX_EXTBUFF_MVC_SEQ_DESC;
     desc.Header.BufferSz = sizeof desc;

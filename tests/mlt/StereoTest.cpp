@@ -44,11 +44,7 @@ TEST(StereoTest, StreamOneShowsTheRightEye) {
     const MeltRun run = Melt::Run(dir.Path(), "clip.qivo stream=1 -profile clip.profile -consumer avformat:right.y4m "
                                               "pix_fmt=yuv420p mlt_image_format=yuv420p");
     ASSERT_FALSE(run.crashed) << run.err;
-    const auto refusal = run.err.find("qivo: cannot open");
-    if (refusal != std::string::npos) {
-        GTEST_SKIP() << "the stereo clip does not open yet (it needs the decoding runtime's two-view decoding): "
-                     << run.err.substr(refusal, run.err.find('\n', refusal) - refusal);
-    }
+    ASSERT_EQ(run.err.find("qivo: cannot open"), std::string::npos) << run.err;
     const Pictures right = DecodedPictures(StereoMedia("right.264"), kWidth, kHeight);
     ASSERT_EQ(right.frames.size(), 24u);
     EXPECT_EQ(Md5s(ReadY4m(qivo_test::ReadFile(dir.File("right.y4m"))).frames), Md5s(AsMeltWritesAll(right.frames)));
