@@ -241,6 +241,17 @@ TEST_F(D3D11Allocator, NV12PlanesFollowTheMappedPitchAndTheTextureHeight) {
     EXPECT_EQ(data.PitchLow, 0);
 }
 
+// The widest four-byte texture has rows of 65536 bytes, more than the low 16 bits can say.
+TEST_F(D3D11Allocator, APitchBeyondSixteenBitsReachesTheCallerWhole) {
+    mfxFrameAllocResponse response{};
+    ASSERT_EQ(Alloc(Request(MFX_FOURCC_RGB4, 16384, 2, kDecoderOutput, 1), &response), MFX_ERR_NONE);
+    mfxFrameData data{};
+    ASSERT_EQ(allocator.Lock(allocator.pthis, response.mids[0], &data), MFX_ERR_NONE);
+    EXPECT_EQ((mfxU32{data.PitchHigh} << 16) | data.PitchLow, 65536u);
+    EXPECT_EQ(allocator.Unlock(allocator.pthis, response.mids[0], &data), MFX_ERR_NONE);
+    EXPECT_EQ(data.PitchHigh, 0);
+}
+
 // What is written under a lock reaches the frame at the unlock, and the next lock reads it
 // back, after waiting out the copy into the staging texture.
 TEST_F(D3D11Allocator, WrittenPicturesSurviveTheTripThroughTheStagingTexture) {

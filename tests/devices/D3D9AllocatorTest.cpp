@@ -211,6 +211,26 @@ TEST(D3D9AllocatorInit, TakesOnlyItsOwnParametersWithAManager) {
     EXPECT_EQ(allocator.InitAllocator(&empty), MFX_ERR_NOT_INITIALIZED);
 }
 
+// Device handles belong to the manager they were opened on: a new manager closes them there.
+TEST_F(D3D9Allocator, AnotherManagerClosesTheHandlesOpenOnTheFirst) {
+    mfxFrameAllocResponse response{};
+    ASSERT_EQ(Alloc(Request(MFX_FOURCC_NV12, 64, 64, kDecoderOutput, 1), &response), MFX_ERR_NONE);
+    ASSERT_EQ(manager->OpenHandles(), 1u);
+    qivo::CD3D9Device second;
+    ASSERT_EQ(second.InitDevice(nullptr, 0, 0), MFX_ERR_NONE);
+    mfxHDL handle = nullptr;
+    ASSERT_EQ(second.GetDeviceHandle(MFX_HANDLE_D3D9_DEVICE_MANAGER, &handle), MFX_ERR_NONE);
+    qivo::D3DAllocatorParams params;
+    params.manager = static_cast<qivo::d3d::DeviceManager9*>(handle);
+    ASSERT_EQ(allocator.InitAllocator(&params), MFX_ERR_NONE);
+    EXPECT_EQ(manager->OpenHandles(), 0u);
+    mfxFrameAllocResponse more{};
+    ASSERT_EQ(Alloc(Request(MFX_FOURCC_NV12, 32, 32, kDecoderOutput, 1), &more), MFX_ERR_NONE);
+    EXPECT_EQ(params.manager->OpenHandles(), 1u);
+    EXPECT_EQ(allocator.GetManager(), params.manager);
+    allocator.CloseAllocator();
+}
+
 TEST_F(D3D9Allocator, NullIdsAndPairsWithoutASurfaceAreRefused) {
     mfxFrameData data{};
     mfxHDLPair empty{};
