@@ -64,6 +64,11 @@ TEST(ErrorReport, LineShape) {
     qivo::CEnvFile env;
     env.SetLogFile(log.get());
     qivo::ReportStatus(&env, -3, qivo::kModuleUtils, 42);
-    EXPECT_EQ(Contents(log.get()), "\nERROR: undeveloped feature (-3),\tsrc\\qivo_utils (42)\n\n");
-    qivo::ReportStatus(nullptr, -3, qivo::kModuleUtils, 42);  // no environment: nothing happens
+    const std::string line = "ERROR: undeveloped feature (-3),\tsrc\\qivo_utils (42)\n\n";
+    EXPECT_EQ(Contents(log.get()), "\n" + line);
+    EXPECT_EQ(env.ErrorText(), line);
+    // Without an environment there is nowhere to report: no crash, and no other record changes.
+    qivo::ReportStatus(nullptr, -5, qivo::kModulePipeline, 7);
+    EXPECT_EQ(Contents(log.get()), "\n" + line);
+    EXPECT_EQ(env.ErrorText(), line);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "host/FrameBuffer.h"
 #include "host/Host.h"
@@ -108,14 +110,28 @@ TEST_F(HostTest, FrameBuffersAreMadeInPlanarFormatsOnly) {
     EXPECT_EQ(buffer->Width(), 320);
     EXPECT_EQ(buffer->Height(), 240);
     EXPECT_EQ(y, buffer->Plane(0));
+    EXPECT_EQ(u, buffer->Plane(1));
     EXPECT_EQ(v, buffer->Plane(2));
+    // Each plane holds its rows at its pitch, apart from the others: a write filling one is
+    // found whole in that plane and nowhere else.
+    std::memset(y, 0x10, std::size_t{384} * 240);
+    std::memset(u, 0x80, std::size_t{192} * 120);
+    std::memset(v, 0xF0, std::size_t{192} * 120);
+    for (auto [plane, value, rows] : {std::tuple{0, '\x10', 240}, std::tuple{1, '\x80', 120}, std::tuple{2, '\xF0', 120}}) {
+        const char* bytes = buffer->Plane(plane);
+        const std::size_t size = std::size_t{buffer->Pitch(plane)} * rows;
+        EXPECT_EQ(std::count(bytes, bytes + size, value), static_cast<std::ptrdiff_t>(size)) << "plane " << plane;
+    }
 
     host::PPixHandle refused = nullptr;
     const host::BoundsRect empty{0, 0, 0, 240};
     const host::BoundsRect huge{0, 0, 100000, 100000};
-    EXPECT_NE(creator->CreatePPix(&refused, host::kAccessReadWrite, host::HostFourCC('b', 'g', 'r', 'a'), &bounds), 0);
-    EXPECT_NE(creator->CreatePPix(&refused, host::kAccessReadWrite, host::kPixelFormatYV12, &empty), 0);
-    EXPECT_NE(creator->CreatePPix(&refused, host::kAccessReadWrite, host::kPixelFormatYV12, &huge), 0);
+    EXPECT_EQ(creator->CreatePPix(&refused, host::kAccessReadWrite, host::HostFourCC('b', 'g', 'r', 'a'), &bounds),
+              host::kSuiteBadParameter);
+    EXPECT_EQ(creator->CreatePPix(&refused, host::kAccessReadWrite, host::kPixelFormatYV12, &empty),
+              host::kSuiteBadParameter);
+    EXPECT_EQ(creator->CreatePPix(&refused, host::kAccessReadWrite, host::kPixelFormatYV12, &huge),
+              host::kSuiteBadParameter);
     EXPECT_EQ(refused, nullptr);
     EXPECT_EQ(host_.LiveFrames(), 1u);
 }

@@ -55,13 +55,35 @@ TEST(QivohostTest, ReportsARefusedOpen) {
     EXPECT_NE(run.out.find("close (9): 0, success"), std::string::npos) << run.out;
 }
 
+// No command or an unknown one: the usage on standard error and status 2; asked for, the same
+// text on standard output and status 0. A file the plug-in does not claim is refused by name.
 TEST(QivohostTest, UsageAndForeignFiles) {
+    const std::string usage =
+        "usage:\n"
+        "  qivohost open DESCRIPTOR\n"
+        "  qivohost info CLIP.qivo [--json] [--verbose]\n"
+        "  qivohost export CLIP.qivo -o OUT.y4m|- [--audio OUT.wav] [--stream N] [--start F] [--count N] "
+        "[--frames LIST] [--verbose]\n";
     qivo_test::TempDir dir;
-    EXPECT_EQ(RunHost(dir, dir.Path(), "").status, 2);
-    EXPECT_EQ(RunHost(dir, dir.Path(), "play x.qivo").status, 2);
+    for (const char* args : {"", "play x.qivo"}) {
+        SCOPED_TRACE(args);
+        const RunResult run = RunHost(dir, dir.Path(), args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, usage);
+    }
+    for (const char* args : {"help", "--help"}) {
+        SCOPED_TRACE(args);
+        const RunResult run = RunHost(dir, dir.Path(), args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, usage);
+        EXPECT_EQ(run.err, "");
+    }
     const RunResult foreign = RunHost(dir, dir.Path(), "open clip.txt");
     EXPECT_EQ(foreign.status, 2);
-    EXPECT_NE(foreign.err.find("not a file of this importer"), std::string::npos) << foreign.err;
+    EXPECT_TRUE(foreign.err.ends_with("\nqivohost: clip.txt is not a file of this importer (extensions \"qivo\")\n"))
+        << foreign.err;
+    EXPECT_EQ(foreign.out.find("open (39)"), std::string::npos) << "nothing is opened: " << foreign.out;
 }
 
 }  // namespace
