@@ -32,7 +32,9 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+// In video memory too: a picture is read back through a lock of the device's surface.
 TEST(SteadyState, ServingPicturesAllocatesNothing) {
+    for (const std::uint32_t memory : {qivo::kMemorySystem, qivo::kMemoryD3D9, qivo::kMemoryD3D11})
     for (const auto& clip : {std::pair{"h264_192.m2ts", MFX_CODEC_AVC}, std::pair{"mpeg2.m2v", MFX_CODEC_MPEG2}}) {
         const std::string path = qivo_test::GeneratedMedia(
             QIVO_DECODING_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/decoding", clip.first);
@@ -44,11 +46,12 @@ TEST(SteadyState, ServingPicturesAllocatesNothing) {
         source.settings.outputFourCC = MFX_FOURCC_YV12;
         source.settings.frameCount = 36;
         source.settings.cacheSize = 4;
-        ASSERT_EQ(source.Open(), 0);
+        source.settings.memoryType = memory;
+        ASSERT_EQ(source.Open(), 0) << memory;
         for (int frame = 0; frame < 8; ++frame) ASSERT_NE(source.GetFrame(frame), nullptr);
         const long before = g_allocations.load();
         for (int frame = 8; frame < 30; ++frame) ASSERT_NE(source.GetFrame(frame), nullptr);
-        EXPECT_EQ(g_allocations.load() - before, 0) << clip.first;
+        EXPECT_EQ(g_allocations.load() - before, 0) << clip.first << " in memory type " << memory;
     }
 }
 
