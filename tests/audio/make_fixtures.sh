@@ -6,13 +6,8 @@
 # middle), and a stream cut inside a packet. Safe to run from several test processes at once.
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_DIR}
-mkdir -p "$out"
-exec 9>"$out/.lock"
-flock 9
-stamp="$out/.done-v1"
-[ -f "$stamp" ] && exit 0
-
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/fixture_lib.sh"
+fixture_begin "$out" .done-v1
 tone() { echo "$1*sin($2*2*PI*t)"; }
 six="$(tone 0.9 440)|$(tone 0.8 550)|$(tone 0.7 660)|$(tone 0.6 770)|$(tone 0.5 880)|$(tone 0.4 990)"
 two="$(tone 0.9 440)|$(tone -0.6 1000)"
@@ -29,4 +24,4 @@ lpcm lpcm_20_16 "$two" stereo s16
 cat "$out/lpcm_20_16.m2ts" "$out/lpcm_51_24.m2ts" > "$out/lpcm_change.m2ts"
 # 601 of its 192-byte packets: the file ends inside a PES packet, so inside an LPCM packet.
 head -c $((601 * 192)) "$out/lpcm_51_24.m2ts" > "$out/lpcm_cut.m2ts"
-touch "$stamp"
+fixture_done

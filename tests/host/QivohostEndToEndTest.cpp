@@ -16,6 +16,7 @@
 #include "host/Host.h"
 #include "host/PluginDriver.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/RawSamples.h"
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/GeneratedMedia.h"
 
@@ -354,33 +355,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StereoExportTest, ::testing::ValuesIn(kStereoC
 // ---------------------------------------------------------------------------------------------
 // Audio
 
-enum class SampleFormat { kS16Le, kS24Be, kS24Le };
-
-// Interleaved integer samples of a raw file, in the order given by `order` within each frame of
-// samples (identity when empty).
-std::vector<std::int32_t> ReadSamples(const std::string& path, SampleFormat format, int channels,
-                                      const std::vector<int>& order) {
-    const std::string bytes = ReadFile(path);
-    const std::size_t width = format == SampleFormat::kS16Le ? 2 : 3;
-    std::vector<std::int32_t> samples;
-    for (std::size_t pos = 0; pos + width <= bytes.size(); pos += width) {
-        const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos;
-        std::int32_t value = 0;
-        switch (format) {
-            case SampleFormat::kS16Le: value = static_cast<std::int16_t>(b[0] | b[1] << 8); break;
-            case SampleFormat::kS24Be: value = (static_cast<std::int32_t>(b[0] << 24 | b[1] << 16 | b[2] << 8)) >> 8; break;
-            case SampleFormat::kS24Le: value = (static_cast<std::int32_t>(b[2] << 24 | b[1] << 16 | b[0] << 8)) >> 8; break;
-        }
-        samples.push_back(value);
-    }
-    if (order.empty()) return samples;
-    std::vector<std::int32_t> reordered(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::size_t frame = i / static_cast<std::size_t>(channels);
-        reordered[i] = samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(order[i % channels])];
-    }
-    return reordered;
-}
+using qivo_test::ReadRawSamples;
+using qivo_test::SampleFormat;
 
 struct Wave {
     int channels = 0;
@@ -461,7 +437,7 @@ TEST_P(AudioExportTest, EverySampleEqualsTheSource) {
     EXPECT_EQ(wave.channels, c.channels);
     EXPECT_EQ(wave.sampleRate, 48000);
 
-    const std::vector<std::int32_t> source = ReadSamples(Media(Fixture::kHost, c.reference), c.format, c.channels, c.order);
+    const std::vector<std::int32_t> source = ReadRawSamples(Media(Fixture::kHost, c.reference), c.format, c.channels, c.order);
     ASSERT_EQ(source.size(), 19200u * c.channels);
     constexpr std::size_t kPerFrame = 1920;
     std::vector<std::int32_t> expected;

@@ -167,7 +167,7 @@ TEST_P(Decode422Test, LumaEqualsFfmpegAndChromaIsClose) {
         EXPECT_EQ(run.header.mfx.JPEGChromaFormat, MFX_CHROMAFORMAT_YUV422H);
     }
     const char* format = ReferenceFormat(c.codec);
-    std::vector<uint8_t> reference = FilteredRawVideo(path, format, c.interlaced ? "scale=interl=1" : "null");
+    std::vector<uint8_t> reference = qivo_test::FfmpegReference::RawVideo(path, format, c.interlaced ? "scale=interl=1" : "");
     ASSERT_FALSE(run.pictures.empty());
     const size_t frameSize = run.pictures[0].planes.size();
     ASSERT_EQ(reference.size(), frameSize * run.pictures.size());
@@ -188,7 +188,7 @@ TEST_P(Decode422Test, LumaEqualsFfmpegAndChromaIsClose) {
     if (c.interlaced) {
         // Averaging rows of different fields would bring the colour of one field into the
         // other: ffmpeg's frame-wise conversion, which does that, must be further away.
-        std::vector<uint8_t> mixed = FilteredRawVideo(path, format, "null");
+        std::vector<uint8_t> mixed = qivo_test::FfmpegReference::RawVideo(path, format);
         ASSERT_EQ(mixed.size(), reference.size());
         double fieldWise = 0, frameWise = 0;
         for (size_t i = 0; i < run.pictures.size(); ++i) {

@@ -41,20 +41,6 @@ const char* ReferenceFormat(mfxU32 codec) {
     return codec == MFX_CODEC_JPEG ? "yuvj420p" : "yuv420p";
 }
 
-std::vector<uint8_t> FilteredRawVideo(const std::string& path, const std::string& pixFmt,
-                                      const std::string& filter) {
-    std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -vf '" + filter +
-                          "' -f rawvideo -pix_fmt " + pixFmt + " -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) throw std::runtime_error("cannot run: " + command);
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, pipe.get())) > 0)
-        bytes.insert(bytes.end(), block, block + n);
-    return bytes;
-}
-
 std::vector<size_t> PacketSizes(const std::string& path) {
     std::string command = "ffprobe -v error -select_streams v:0 -show_entries packet=size "
                           "-of csv=p=0 '" + path + "'";

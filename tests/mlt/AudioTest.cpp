@@ -12,6 +12,7 @@
 
 #include "Melt.h"
 #include "TestClips.h"
+#include "tests/support/RawSamples.h"
 #include "tests/support/TestFiles.h"
 #include "TestMedia.h"
 
@@ -54,28 +55,8 @@ Wave ReadWave(const std::string& bytes) {
     return wave;
 }
 
-enum class SampleFormat { kS16Le, kS24Le };
-
-// Interleaved integer samples of a raw file, channels taken in the order given (identity when
-// empty).
-std::vector<std::int32_t> ReadSamples(const std::string& path, SampleFormat format, int channels,
-                                      const std::vector<int>& order) {
-    const std::string bytes = qivo_test::ReadFile(path);
-    const std::size_t width = format == SampleFormat::kS16Le ? 2 : 3;
-    std::vector<std::int32_t> samples;
-    for (std::size_t pos = 0; pos + width <= bytes.size(); pos += width) {
-        const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos;
-        samples.push_back(format == SampleFormat::kS16Le ? static_cast<std::int16_t>(b[0] | b[1] << 8)
-                                                         : static_cast<std::int32_t>(b[2] << 24 | b[1] << 16 | b[0] << 8) >> 8);
-    }
-    if (order.empty()) return samples;
-    std::vector<std::int32_t> reordered(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::size_t frame = i / static_cast<std::size_t>(channels);
-        reordered[i] = samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(order[i % channels])];
-    }
-    return reordered;
-}
+using qivo_test::ReadRawSamples;
+using qivo_test::SampleFormat;
 
 struct AudioCase {
     const char* name;
@@ -127,7 +108,7 @@ TEST_P(AudioTest, MeltExportsTheSourceSamples) {
     EXPECT_EQ(wave.sampleRate, 48000);
 
     const std::vector<std::int32_t> source =
-        ReadSamples(HostMedia(c.reference), c.format, c.channels, c.order);
+        ReadRawSamples(HostMedia(c.reference), c.format, c.channels, c.order);
     ASSERT_EQ(source.size(), 19200u * c.channels);
     const std::size_t perFrame = kSamplesPerFrame * static_cast<std::size_t>(c.channels);
     const std::size_t first = c.in < 0 ? 0 : static_cast<std::size_t>(c.in) * perFrame;

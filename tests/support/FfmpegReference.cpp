@@ -46,8 +46,10 @@ std::vector<std::string> FfmpegReference::FrameMd5(const std::string& path,
     return md5s;
 }
 
-std::vector<uint8_t> FfmpegReference::RawVideo(const std::string& path, const std::string& pixFmt) {
-    auto pipe = Run("-i '" + path + "' -f rawvideo -pix_fmt " + pixFmt + " -");
+std::vector<uint8_t> FfmpegReference::RawVideo(const std::string& path, const std::string& pixFmt,
+                                               const std::string& filter) {
+    const std::string filtering = filter.empty() ? "" : " -vf '" + filter + "'";
+    auto pipe = Run("-i '" + path + "'" + filtering + " -fps_mode passthrough -f rawvideo -pix_fmt " + pixFmt + " -");
     std::vector<uint8_t> bytes;
     uint8_t block[65536];
     size_t n;

@@ -12,8 +12,10 @@ public:
     // -pix_fmt PIXFMT -`: every decoded picture once, whatever its time stamp says.
     static std::vector<std::string> FrameMd5(const std::string& path, const std::string& pixFmt,
                                              const std::string& filter = "");
-    // Every frame of `ffmpeg -i FILE -f rawvideo -pix_fmt PIXFMT -`, concatenated.
-    static std::vector<uint8_t> RawVideo(const std::string& path, const std::string& pixFmt);
+    // Every frame of `ffmpeg -i FILE [-vf FILTER] -fps_mode passthrough -f rawvideo -pix_fmt
+    // PIXFMT -`, concatenated.
+    static std::vector<uint8_t> RawVideo(const std::string& path, const std::string& pixFmt,
+                                         const std::string& filter = "");
 };
 
 // MD5 (hex) of a byte range, as ffmpeg's framemd5 prints it.
