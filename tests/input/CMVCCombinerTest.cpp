@@ -56,7 +56,7 @@ TEST(CMVCCombiner, TransportStreamBaseViewGivesItsElementaryStream) {
 
 TEST(CMVCCombiner, ConformanceStreamWithoutDelimitersPassesThrough) {
     std::string path = std::string(QIVO_SAMPLES_DIR) + "/MVCDS-4.264";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample stream not found: " << path;
+    ASSERT_TRUE(std::filesystem::exists(path)) << "sample stream missing from the repository: " << path;
     EXPECT_EQ(Combine(path), test::ReadFile(path));
 }
 
