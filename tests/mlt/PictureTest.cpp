@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "InProcessMlt.h"
+#include "Pictures.h"
 #include "Melt.h"
 #include "TestClips.h"
 #include "tests/support/TestFiles.h"
@@ -60,6 +62,27 @@ std::vector<std::string> ExpectedFrames(const PictureCase& c) {
         }
     }
     return frames;
+}
+
+// The V plane the picture comparisons expect from melt is where MLT itself puts it, whoever
+// produced the picture: MLT's own avformat producer reading a YUV4MPEG2 file gives the same
+// export. When MLT places V after all of U, this fails, and the exports equal ffmpeg's outright.
+TEST(MeltItself, WritesTheVPlaneOfAnUnconvertedPictureWhereItsPlaneArithmeticPutsIt) {
+    qivo_test::TempDir dir;
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 3 "
+                             "-pix_fmt yuv420p '" + dir.File("in.y4m") + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    qivo_test::WriteFile(dir.File("clip.profile"), kProfile320p25);
+    const MeltRun run = Melt::Run(dir.Path(), "in.y4m -profile clip.profile -consumer avformat:out.y4m "
+                                              "pix_fmt=yuv420p mlt_image_format=yuv420p");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Pictures in = ReadY4m(qivo_test::ReadFile(dir.File("in.y4m")));
+    const Pictures out = ReadY4m(qivo_test::ReadFile(dir.File("out.y4m")));
+    ASSERT_EQ(out.frames.size(), in.frames.size());
+    for (std::size_t i = 0; i < in.frames.size(); ++i) {
+        EXPECT_EQ(out.frames[i], AsMeltWrites(in.frames[i], in.width, in.height)) << "picture " << i;
+        EXPECT_NE(out.frames[i], in.frames[i]) << "picture " << i;
+    }
 }
 
 class PictureTest : public ::testing::TestWithParam<PictureCase> {};
