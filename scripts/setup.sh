@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev
   ffmpeg
   melt libmlt-dev libmlt++-dev
+  clang libclang-rt-14-dev
+  strace
 )
 
 missing=()

@@ -19,7 +19,7 @@ build=${QIVO_FUZZ_BUILD:-$root/build-fuzz}
 
 if [ "${QIVO_FUZZ_SKIP_BUILD:-0}" != 1 ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target "${programs[@]}"
+  cmake --build "$build" -j"$(nproc)" --target "${programs[@]}"
 fi
 bash "$root/tests/fuzz/make_corpus.sh" "$build/fuzz-seeds"
 
