@@ -1,5 +1,7 @@
 #include "host/ExportCommand.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -22,7 +24,7 @@ namespace {
 
 constexpr OptionSpec kOptions[] = {
     {"--output", "-o", true}, {"--audio", nullptr, true}, {"--stream", nullptr, true}, {"--start", nullptr, true},
-    {"--count", nullptr, true}, {"--frames", nullptr, true}, {"--verbose", "-v", false},
+    {"--count", nullptr, true}, {"--frames", nullptr, true}, {"--seek", nullptr, true}, {"--verbose", "-v", false},
 };
 
 constexpr std::int64_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
@@ -35,6 +37,7 @@ struct ExportRequest {
     std::optional<std::string> audio;
     std::int32_t stream = 0;
     FrameList frames = FrameList::FromRun(0, std::nullopt);
+    std::optional<std::string> seek;
     bool verbose = false;
 };
 
@@ -65,6 +68,9 @@ ExportRequest ParseRequest(const std::vector<std::string>& args) {
     } else {
         request.frames = FrameList::FromRun(start.value_or(0), count);
     }
+    request.seek = arguments.Value("--seek");
+    if (request.seek && *request.seek != "start" && *request.seek != "keyframe")
+        throw Usage("--seek takes start or keyframe");
     request.verbose = arguments.Has("--verbose");
     return request;
 }
@@ -135,6 +141,8 @@ std::uint64_t ExportAudio(ClipSession& clip, const StreamFacts& video, const std
 
 int ExportCommand::Run(const std::vector<std::string>& args) {
     const ExportRequest request = ParseRequest(args);
+    // The plug-in takes the clip's "seek" from here over its descriptor's, for this run only.
+    if (request.seek) ::setenv("QIVO_SEEK", request.seek->c_str(), 1);
     HostSession session(request.verbose ? stderr : nullptr);
     session.CheckClipPath(request.clip);
 

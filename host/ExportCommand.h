@@ -12,7 +12,7 @@ class ExportCommand {
 public:
     static constexpr char kName[] = "export";
     static constexpr char kArguments[] =
-        "CLIP.qivo -o OUT.y4m|- [--audio OUT.wav] [--stream N] [--start F] [--count N] [--frames LIST] [--verbose]";
+        "CLIP.qivo -o OUT.y4m|- [--audio OUT.wav] [--stream N] [--start F] [--count N] [--frames LIST] [--seek start|keyframe] [--verbose]";
 
     // The exit status, 0; every failure throws HostError.
     static int Run(const std::vector<std::string>& args);

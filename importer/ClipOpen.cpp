@@ -144,6 +144,10 @@ std::int64_t TicksPerSecond(const ClipRecord& record) {
 // timing information) keeps the descriptor's "frame_rate" and "PAR".
 bool SetUpCompressedVideo(ClipRecord& record) {
     FrameSource& source = *record.frameSource;
+    if (source.settings.seek == SeekMode::kUnknown) {
+        LogError(record, "\"seek\" in section \"Video\" takes \"start\" or \"keyframe\".");
+        return false;
+    }
     // The frame source states the reasons of a failed open in the clip's log.
     if (source.Open() != 0) return false;
     record.width = source.width;

@@ -214,6 +214,10 @@ int ReadDescriptor(ClipRecord& record) {
     record.frameCount = file.GetInt(kVideo, "num_frames", 0);
     settings.frameCount = record.frameCount;
     settings.reload = IsOn(text(kVideo, "reload", "true"));
+    // A host program may choose for one run how requests behind the cache are answered.
+    const char* seekOverride = std::getenv("QIVO_SEEK");
+    const std::string seek = seekOverride && *seekOverride ? std::string(seekOverride) : text(kVideo, "seek", "start");
+    settings.seek = Is(seek, "start") ? SeekMode::kStart : Is(seek, "keyframe") ? SeekMode::kKeyframe : SeekMode::kUnknown;
 
     SetPath(record.audioPath, resolve(kAudio, "filename"));
     record.audioContainer = Is(text(kAudio, "container"), "TS") ? kAudioTsLpcm : kAudioRawPcm;

@@ -1,5 +1,6 @@
 #include "input/CSmplBitstreamReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ErrorReport.h"
@@ -88,6 +89,8 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
     }
     initialised_ = true;
     endReported_ = false;
+    toSkip_ = 0;
+    delivered_ = 0;
     return MFX_ERR_NONE;
 }
 
@@ -109,9 +112,17 @@ mfxStatus CSmplBitstreamReader::ReadBitstream(mfxBitstream* bitstream) {
 
     std::uint32_t received = 0;
     CDataFeeder* source = ActiveSource();
-    if (source)
-        source->Read(bitstream->Data + bitstream->DataLength, bitstream->MaxLength - bitstream->DataLength,
-                     &received);
+    std::uint8_t* free = bitstream->Data + bitstream->DataLength;
+    const std::uint32_t room = bitstream->MaxLength - bitstream->DataLength;
+    while (source && toSkip_ > 0 && room > 0) {
+        std::uint32_t passed = 0;
+        source->Read(free, static_cast<std::uint32_t>(std::min<std::uint64_t>(toSkip_, room)), &passed);
+        if (passed == 0) break;
+        toSkip_ -= passed;
+        delivered_ += passed;
+    }
+    if (source && toSkip_ == 0) source->Read(free, room, &received);
+    delivered_ += received;
     if (received == 0) {
         ReportEarlyEnd(source);
         return MFX_ERR_MORE_DATA;

@@ -3,6 +3,7 @@
 // through the MVC combiner, MPEG-2, VC-1 and JPEG through a file feeder or, in a transport
 // stream, through the demultiplexer for the codec's stream type.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,11 @@ public:
     // Set by the pipeline before Init: MFX_CODEC_MPEG2, MFX_CODEC_AVC, MFX_CODEC_VC1 or
     // MFX_CODEC_JPEG.
     void SetCodec(mfxU32 codec) { codec_ = codec; }
+    // Bytes of the stream to pass over before the first byte handed out: a decoder started
+    // there sees the stream from that point on. Set after Init.
+    void SkipBytes(std::uint64_t count) { toSkip_ = count; }
+    // Bytes of the stream handed out (or passed over) since Init.
+    std::uint64_t BytesDelivered() const { return delivered_; }
     mfxU32 Codec() const { return codec_; }
     bool Initialised() const { return initialised_; }
 
@@ -49,6 +55,8 @@ private:
     EnvironmentSource environment_;
     bool initialised_ = false;
     bool endReported_ = false;
+    std::uint64_t toSkip_ = 0;
+    std::uint64_t delivered_ = 0;
     mfxU32 codec_ = 0;
     bool transportStream_ = false;
     std::unique_ptr<CDataFeeder> feeder_;

@@ -26,6 +26,7 @@ public:
     mfxBitstream* get() { return &bitstream_; }
     mfxBitstream& operator*() { return bitstream_; }
     mfxBitstream* operator->() { return &bitstream_; }
+    const mfxBitstream& operator*() const { return bitstream_; }
 
 private:
     mfxBitstream bitstream_;

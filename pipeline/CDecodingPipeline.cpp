@@ -48,6 +48,12 @@ CDecodingPipeline::~CDecodingPipeline() {
     reader_.reset();
 }
 
+std::uint64_t CDecodingPipeline::BytesTaken() const {
+    if (!reader_) return 0;
+    const std::uint64_t unread = (*bitstream_).DataLength;
+    return reader_->BytesDelivered() - std::min<std::uint64_t>(unread, reader_->BytesDelivered());
+}
+
 void CDecodingPipeline::Report(mfxStatus status, int location) const {
     ReportStatus(Environment(), status, kModulePipeline, location);
 }
@@ -66,6 +72,7 @@ mfxStatus CDecodingPipeline::Initialize(SourceSettings* settings) {
         LogError("File reader initialization failed.");
         return status;
     }
+    reader_->SkipBytes(startAt_);
 
     framesOutput_ = 0;
     surfacesPerFrame_ = (settings->mvcFlags & kMvcStereo) ? 2 : 1;

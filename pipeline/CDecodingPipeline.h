@@ -40,6 +40,12 @@ public:
 
     // Set before Initialize for a stereo MVC stream.
     void MarkMvc() { isMvc_ = true; }
+    // Set before Initialize: the decoder starts this many bytes into the stream the reader
+    // hands out, and finds its headers and first decodable picture from there.
+    void StartAt(std::uint64_t streamBytes) { startAt_ = streamBytes; }
+    // Bytes of the stream the decoder has taken so far: every picture delivered until now was
+    // coded before this point.
+    std::uint64_t BytesTaken() const;
 
 protected:
     virtual mfxStatus ReadStreamHeader(SourceSettings& settings);
@@ -61,6 +67,7 @@ protected:
     EnvironmentSource environment_;
     CSmplYUVWriter& writer_;
     std::unique_ptr<CSmplBitstreamReader> reader_;
+    std::uint64_t startAt_ = 0;
     std::uint32_t firstFrame_ = 0;
     std::uint32_t frameLimit_ = 0;
     std::uint32_t framesOutput_ = 0;

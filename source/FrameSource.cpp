@@ -9,6 +9,7 @@
 #include <new>
 
 #include "pipeline/CDecodingIterator.h"
+#include "source/PictureLedger.h"
 #include "writers/CSmplYUVMemWriter.h"
 
 namespace qivo {
@@ -100,6 +101,9 @@ std::int32_t FrameSource::Open(std::string* message) {
     std::vector<std::uint8_t>().swap(current_.data);
 
     // A re-open after a failed one replaces what that one built.
+    DropRestart();
+    ledger_.Clear();
+    held_ = 0;
     iterator_.reset();
     writer_.reset();
     const EnvironmentSource environment = [this]() -> CEnvironment* { return environment_.get(); };
@@ -208,7 +212,7 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
     std::int32_t slot = -1;
     while (frame < nextFrame_) {
         LogText("- GetFrame (%d)", frame);
-        if (nextFrame_ - frame <= cacheLength_) {
+        if (nextFrame_ - frame <= held_) {
             slot = (writePosition_ - nextFrame_ + cacheLength_ + frame) % cacheLength_;
             LogText(" - from cache");
             break;
@@ -218,10 +222,28 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
             LogText(" - got frame %d", slotFrame_[static_cast<std::size_t>(slot)]);
             break;
         }
+        if (settings.seek == SeekMode::kKeyframe) {
+            if (RestartBefore(frame)) {
+                LogRestart(frame);
+                break;
+            }
+            if (!fallbackLogged_) {
+                LogText(" - no restart point places frame %d: decoding from the start", frame);
+                fallbackLogged_ = true;
+            }
+        }
         LogText(" - reload\n");
         FlushLog();
         Close();
         if (Open() != 0) return nullptr;
+    }
+
+    // A jump far ahead into pictures decoding from the start has already delivered is shorter
+    // from a restart near the wanted one than by decoding every picture on the way.
+    if (slot < 0 && settings.seek == SeekMode::kKeyframe && frame < ledger_.Count() &&
+        frame - nextFrame_ > 2 * restartBack_ && RestartBefore(frame)) {
+        LogText("- GetFrame (%d)", frame);
+        LogRestart(frame);
     }
 
     if (slot < 0) {
@@ -229,24 +251,135 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
         while (nextFrame_ <= frame) {
             slot = writePosition_;
             std::uint8_t* destination = Slot(slot);
-            const bool ready = current_.IsReady() || iterator_->DecodeNextFrame() >= MFX_ERR_NONE;
-            if (ready && CopyViewFrame(destination, current_)) {
+            const bool restarted = restartIterator_ != nullptr;
+            FrameRecord& record = restarted ? restartRecord_ : current_;
+            CDecodingIterator& source = restarted ? *restartIterator_ : *iterator_;
+            const bool ready = record.IsReady() || source.DecodeNextFrame() >= MFX_ERR_NONE;
+            const bool copied = ready && CopyViewFrame(destination, record);
+            if (ready) record.ClearReady();
+            if (copied) {
                 slotFrame_[static_cast<std::size_t>(slot)] = nextFrame_;
-                current_.ClearReady();
             } else {
                 CopyViewFrame(destination, blank_);
                 slotFrame_[static_cast<std::size_t>(slot)] = -1;
-                if (ready) current_.ClearReady();
+            }
+            if (settings.seek == SeekMode::kKeyframe) {
+                const std::uint64_t fingerprint = PictureLedger::Fingerprint(destination, static_cast<std::size_t>(frameSize_));
+                if (!restarted) {
+                    if (nextFrame_ == ledger_.Count()) ledger_.Append(fingerprint, iterator_->BytesTaken());
+                } else if (!copied || ledger_.FingerprintOf(nextFrame_) != fingerprint) {
+                    // The restarted decoder left the pictures of sequential decoding: nothing it
+                    // gives can be trusted, so this request is served from the start.
+                    LogText("- GetFrame (%d) - restart lost its place at frame %d - reload\n", frame, nextFrame_);
+                    FlushLog();
+                    Close();
+                    if (Open() != 0) return nullptr;
+                    return GetFrame(frame);
+                }
             }
             ++nextFrame_;
+            held_ = std::min(held_ + 1, cacheLength_);
             writePosition_ = (writePosition_ + 1) % cacheLength_;
+            // Where decoding from the start stands, it takes over again.
+            if (restarted && nextFrame_ == ledger_.Count()) DropRestart();
         }
     }
     LogText("\n");
     return Slot(slot);
 }
 
+void FrameSource::LogRestart(std::int32_t frame) {
+    // A restart that nearer points could not place went back to the first picture: that is
+    // decoding from the start.
+    if (restartFellBack_ && !fallbackLogged_) {
+        LogText(" - no restart point places frame %d: decoding from the start\n", frame);
+        fallbackLogged_ = true;
+        return;
+    }
+    LogText(" - restart at frame %d\n", nextFrame_);
+}
+
+bool FrameSource::CanRestart() const {
+    return settings.seek == SeekMode::kKeyframe && settings.mvcFlags == 0 && settings.layout == kLayoutNone &&
+           ledger_.Count() > 0;
+}
+
+bool FrameSource::RestartBefore(std::int32_t frame) {
+    if (!CanRestart() || frame >= ledger_.Count()) return false;
+    // Decoding from the start is the fallback only when no nearer start placed any picture:
+    // one placed beyond the wanted frame proves a keyframe there, and the first picture may
+    // simply be the keyframe the wanted frame belongs to.
+    bool nearerPlacedAny = false;
+    for (std::int32_t back = restartBack_;; back *= 2) {
+        const std::int32_t after = frame - back;
+        const std::int32_t placed = TryRestart(after < 0 ? -1 : after, frame);
+        restartFellBack_ = after < 0 && back != restartBack_ && !nearerPlacedAny;
+        if (placed >= 0) {
+            if (after >= 0 || back == restartBack_) restartBack_ = back;
+            nextFrame_ = placed;
+            held_ = 0;
+            return true;
+        }
+        if (placed == kRestartLost || after < 0) return false;
+        nearerPlacedAny = nearerPlacedAny || placed == kRestartTooLate;
+    }
+}
+
+std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame) {
+    DropRestart();
+    SourceSettings restartSettings = settings;
+    const EnvironmentSource quiet = [this]() -> CEnvironment* { return &quiet_; };
+    try {
+        restartWriter_ = std::make_unique<CSmplYUVMemWriter>(quiet, settings.viewCount, restartRecord_, settings.writerFlags);
+        restartIterator_ = std::make_unique<CDecodingIterator>(quiet, *restartWriter_);
+    } catch (const std::bad_alloc&) {
+        DropRestart();
+        return kRestartLost;
+    }
+    restartIterator_->StartAt(after < 0 ? 0 : ledger_.BytesTakenBy(after));
+    if (restartIterator_->Initialize(&restartSettings) < MFX_ERR_NONE) {
+        DropRestart();
+        return after < 0 ? kRestartLost : kRestartNothing;
+    }
+    RestartAlignment alignment(ledger_, after);
+    for (;;) {
+        if (restartIterator_->DecodeNextFrame() < MFX_ERR_NONE) {
+            DropRestart();
+            return after < 0 ? kRestartLost : kRestartNothing;
+        }
+        const RestartAlignment::Step step = alignment.Next(RecordFingerprint(restartRecord_));
+        if (step == RestartAlignment::Step::kLost) {
+            DropRestart();
+            return kRestartLost;
+        }
+        if (step == RestartAlignment::Step::kPlaced) {
+            // The placed picture stays in the record, the next one the frame source takes.
+            if (alignment.Frame() > frame) {
+                DropRestart();
+                return kRestartTooLate;
+            }
+            return alignment.Frame();
+        }
+        restartRecord_.ClearReady();
+    }
+}
+
+void FrameSource::DropRestart() {
+    if (restartIterator_) restartIterator_->Close();
+    restartIterator_.reset();
+    restartWriter_.reset();
+    restartRecord_.ClearReady();
+}
+
+std::uint64_t FrameSource::RecordFingerprint(const FrameRecord& record) const {
+    if (record.width != viewWidth_ || record.height != viewHeight_ ||
+        record.data.size() < static_cast<std::size_t>(frameSize_))
+        return 0;
+    return PictureLedger::Fingerprint(record.data.data(), static_cast<std::size_t>(frameSize_));
+}
+
 void FrameSource::Close() {
+    DropRestart();
     if (iterator_) iterator_->Close();
     iterator_.reset();
     writer_.reset();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/CEnvFile.h"
+#include "source/PictureLedger.h"
 #include "source/SourceSettings.h"
 #include "writers/FrameRecord.h"
 
@@ -82,6 +83,25 @@ private:
     // Pictures per frame: two when each view of a stereo clip is a frame of its own.
     std::int32_t ViewsPerFrame() const;
 
+    // Restarts decoding a little before `frame` so that the next picture it delivers is one
+    // the ledger knows, at or before `frame`. False when no restart can be placed.
+    bool RestartBefore(std::int32_t frame);
+    // One attempt: a decoder started after the bytes of frame `after` (-1: the stream's start).
+    // The placed picture's number; kRestartTooLate when the first one lies beyond `frame`;
+    // kRestartNothing when the stream ended before any picture could be placed; kRestartLost
+    // when a picture contradicts the ledger.
+    std::int32_t TryRestart(std::int32_t after, std::int32_t frame);
+    void DropRestart();
+    bool CanRestart() const;
+    // Ends the request's log line: where decoding restarted, or once that no restart point
+    // could be placed before the wanted frame.
+    void LogRestart(std::int32_t frame);
+    // The fingerprint of the picture a record would put into a cache slot; 0 when it holds none.
+    std::uint64_t RecordFingerprint(const FrameRecord& record) const;
+    static constexpr std::int32_t kRestartTooLate = -2;
+    static constexpr std::int32_t kRestartNothing = -3;
+    static constexpr std::int32_t kRestartLost = -1;
+
     std::vector<std::uint8_t> rowBuffer_;
     std::unique_ptr<CSmplYUVMemWriter> writer_;
     std::unique_ptr<CDecodingIterator> iterator_;
@@ -98,6 +118,19 @@ private:
     std::int32_t viewWidth_ = 0;
     std::int32_t viewHeight_ = 0;
     bool opened_ = false;
+
+    // Pictures the cache holds, the newest being frame nextFrame_ - 1.
+    std::int32_t held_ = 0;
+    // With "seek" keyframe: what decoding from the start delivered, and a decoder restarted
+    // later in the stream that serves frames until it reaches where that decoding stands.
+    PictureLedger ledger_;
+    CEnvironment quiet_;  // a restart that fails is no error of the clip's
+    FrameRecord restartRecord_;
+    std::unique_ptr<CSmplYUVMemWriter> restartWriter_;
+    std::unique_ptr<CDecodingIterator> restartIterator_;
+    std::int32_t restartBack_ = 32;  // how far before the wanted frame a restart begins
+    bool restartFellBack_ = false;  // the last restart went to the start after nearer ones failed
+    bool fallbackLogged_ = false;
 };
 
 }  // namespace qivo

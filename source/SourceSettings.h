@@ -30,6 +30,10 @@ inline constexpr std::uint32_t kMemorySystem = 0;
 inline constexpr std::uint32_t kMemoryD3D9 = 1;
 inline constexpr std::uint32_t kMemoryD3D11 = 2;
 
+// How a request behind the cache is answered: by decoding again from the start of the stream,
+// or from a point a little before the wanted picture.
+enum class SeekMode : std::uint8_t { kStart, kKeyframe, kUnknown };
+
 struct SourceSettings {
     mfxIMPL impl = MFX_IMPL_AUTO_ANY;
     std::uint32_t memoryType = kMemorySystem;
@@ -48,6 +52,7 @@ struct SourceSettings {
     std::int32_t cacheSize = 1;
     std::int32_t frameCount = 0;
     bool reload = true;
+    SeekMode seek = SeekMode::kStart;
 };
 
 }  // namespace qivo

@@ -63,7 +63,7 @@ TEST(QivohostTest, UsageAndForeignFiles) {
         "  qivohost open DESCRIPTOR\n"
         "  qivohost info CLIP.qivo [--json] [--verbose]\n"
         "  qivohost export CLIP.qivo -o OUT.y4m|- [--audio OUT.wav] [--stream N] [--start F] [--count N] "
-        "[--frames LIST] [--verbose]\n";
+        "[--frames LIST] [--seek start|keyframe] [--verbose]\n";
     qivo_test::TempDir dir;
     for (const char* args : {"", "play x.qivo"}) {
         SCOPED_TRACE(args);

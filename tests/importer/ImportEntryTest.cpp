@@ -291,6 +291,8 @@ TEST_F(ClipOpenTest, EveryRefusalIsExplainedInTheClipsLog) {
          "\nERROR: Raw audio needs \"sample_rate\", \"num_channels\" and \"bit_depth\" (1 to 32) in section \"Audio\".\n"},
         {"filename=clip.yuv\ncodec=h264\nnum_frames=2\n",
          "\nERROR: expect more data at input (-10),\tsrc\\pipeline_decode (123)\n"},
+        {"filename=clip.yuv\ncodec=h264\nnum_frames=2\nseek=sometimes\n",
+         "\nERROR: \"seek\" in section \"Video\" takes \"start\" or \"keyframe\".\n"},
     };
     for (const auto& c : cases) {
         const std::string path = Descriptor(std::string("[Video]\nlog_file=clip.log\n") + c.video);
