@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -103,6 +104,7 @@ std::int32_t FrameSource::Open(std::string* message) {
     // A re-open after a failed one replaces what that one built.
     DropRestart();
     ledger_.Clear();
+    restartPoints_.clear();
     held_ = 0;
     iterator_.reset();
     writer_.reset();
@@ -241,7 +243,7 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
     // A jump far ahead into pictures decoding from the start has already delivered is shorter
     // from a restart near the wanted one than by decoding every picture on the way.
     if (slot < 0 && settings.seek == SeekMode::kKeyframe && frame < ledger_.Count() &&
-        frame - nextFrame_ > 2 * restartBack_ && RestartBefore(frame)) {
+        frame - nextFrame_ > ForwardJumpWorthARestart(frame) && RestartBefore(frame)) {
         LogText("- GetFrame (%d)", frame);
         LogRestart(frame);
     }
@@ -306,23 +308,44 @@ bool FrameSource::CanRestart() const {
 
 bool FrameSource::RestartBefore(std::int32_t frame) {
     if (!CanRestart() || frame >= ledger_.Count()) return false;
+    restartFellBack_ = false;
     // Decoding from the start is the fallback only when no nearer start placed any picture:
     // one placed beyond the wanted frame proves a keyframe there, and the first picture may
     // simply be the keyframe the wanted frame belongs to.
     bool nearerPlacedAny = false;
+    // A start that placed a picture before places the same picture again: the nearest one at
+    // or before the wanted frame is tried first, unless a keyframe could lie between them
+    // unseen (they are further apart than the closest two known ones).
+    const auto known = restartPoints_.upper_bound(frame);
+    if (known != restartPoints_.begin()) {
+        const std::int32_t point = std::prev(known)->first;
+        const std::int32_t after = std::prev(known)->second;
+        if (frame - point < std::max(restartBack_, ClosestRestartPoints())) {
+            const std::int32_t placed = TryRestart(after, frame);
+            if (placed >= 0) return Restarted(placed);
+            if (placed == kRestartLost) return false;
+        }
+    }
     for (std::int32_t back = restartBack_;; back *= 2) {
         const std::int32_t after = frame - back;
         const std::int32_t placed = TryRestart(after < 0 ? -1 : after, frame);
-        restartFellBack_ = after < 0 && back != restartBack_ && !nearerPlacedAny;
         if (placed >= 0) {
             if (after >= 0 || back == restartBack_) restartBack_ = back;
-            nextFrame_ = placed;
-            held_ = 0;
+            if (after >= 0 && !restartPoints_.contains(placed)) restartPoints_.emplace(placed, after);
+            const bool fellBack = after < 0 && back != restartBack_ && !nearerPlacedAny;
+            Restarted(placed);
+            restartFellBack_ = fellBack;
             return true;
         }
         if (placed == kRestartLost || after < 0) return false;
         nearerPlacedAny = nearerPlacedAny || placed == kRestartTooLate;
     }
+}
+
+bool FrameSource::Restarted(std::int32_t placed) {
+    nextFrame_ = placed;
+    held_ = 0;
+    return true;
 }
 
 std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame) {
@@ -362,6 +385,25 @@ std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame) {
         }
         restartRecord_.ClearReady();
     }
+}
+
+std::int32_t FrameSource::ForwardJumpWorthARestart(std::int32_t frame) const {
+    // Setting a decoder up costs about what a few pictures cost; a known restart point well
+    // ahead of the decoding position saves every picture before it.
+    constexpr std::int32_t kRestartCostInPictures = 16;
+    const auto known = restartPoints_.upper_bound(frame);
+    if (known != restartPoints_.begin() && std::prev(known)->first > nextFrame_ + kRestartCostInPictures)
+        return frame - std::prev(known)->first;
+    return 2 * restartBack_;
+}
+
+std::int32_t FrameSource::ClosestRestartPoints() const {
+    std::int32_t closest = 0;
+    for (auto it = restartPoints_.begin(); it != restartPoints_.end() && std::next(it) != restartPoints_.end(); ++it) {
+        const std::int32_t gap = std::next(it)->first - it->first;
+        if (closest == 0 || gap < closest) closest = gap;
+    }
+    return closest;
 }
 
 void FrameSource::DropRestart() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,8 +92,14 @@ private:
     // kRestartNothing when the stream ended before any picture could be placed; kRestartLost
     // when a picture contradicts the ledger.
     std::int32_t TryRestart(std::int32_t after, std::int32_t frame);
+    // The restarted decoder's next picture is frame `placed`; the cache starts afresh.
+    bool Restarted(std::int32_t placed);
     void DropRestart();
     bool CanRestart() const;
+    // How far ahead of the decoding position `frame` must lie for a restart to be cheaper.
+    std::int32_t ForwardJumpWorthARestart(std::int32_t frame) const;
+    // The fewest frames between two pictures restarts were placed at; 0 while fewer than two.
+    std::int32_t ClosestRestartPoints() const;
     // Ends the request's log line: where decoding restarted, or once that no restart point
     // could be placed before the wanted frame.
     void LogRestart(std::int32_t frame);
@@ -129,6 +136,8 @@ private:
     std::unique_ptr<CSmplYUVMemWriter> restartWriter_;
     std::unique_ptr<CDecodingIterator> restartIterator_;
     std::int32_t restartBack_ = 32;  // how far before the wanted frame a restart begins
+    // Pictures restarts have been placed at, and the frame after whose bytes each one began.
+    std::map<std::int32_t, std::int32_t> restartPoints_;
     bool restartFellBack_ = false;  // the last restart went to the start after nearer ones failed
     bool fallbackLogged_ = false;
 };

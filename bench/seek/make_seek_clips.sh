@@ -6,7 +6,7 @@
 set -euo pipefail
 out=${1:?usage: make_seek_clips.sh OUTPUT_DIR}
 . "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/fixture_lib.sh"
-fixture_begin "$out" .done-v1
+fixture_begin "$out" .done-v2
 
 src=(-f lavfi -i "testsrc2=size=320x240:rate=25,noise=alls=10:allf=t+u" -frames:v 960)
 pyramid=(-c:v libx264 -preset veryfast -pix_fmt yuv420p
@@ -14,7 +14,7 @@ pyramid=(-c:v libx264 -preset veryfast -pix_fmt yuv420p
 mpeg2=(-c:v mpeg2video -g 24 -bf 2 -q:v 4)
 clip() {  # name, file, codec, container, ffmpeg output options...
   ff "${src[@]}" "${@:5}" "$out/$2"
-  printf '[Video]\nfilename=%s\ncodec=%s\n%sframe_rate=25\ncache=1\nlog_file=%s.log\n' \
+  printf '[Video]\nfilename=%s\ncodec=%s\n%sframe_rate=25\nnum_frames=960\ncache=1\nlog_file=%s.log\n' \
     "$2" "$3" "$4" "$1" > "$out/$1.qivo"
 }
 clip h264_ts h264_pyramid.ts h264 $'container=TS\n' "${pyramid[@]}" -f mpegts
