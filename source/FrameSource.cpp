@@ -328,10 +328,12 @@ bool FrameSource::RestartBefore(std::int32_t frame) {
     }
     for (std::int32_t back = restartBack_;; back *= 2) {
         const std::int32_t after = frame - back;
-        const std::int32_t placed = TryRestart(after < 0 ? -1 : after, frame);
+        std::int32_t beyond = -1;
+        const std::int32_t placed = TryRestart(after < 0 ? -1 : after, frame, &beyond);
+        if (beyond >= 0) NoteRestartPoint(beyond, after);
         if (placed >= 0) {
             if (after >= 0 || back == restartBack_) restartBack_ = back;
-            if (after >= 0 && !restartPoints_.contains(placed)) restartPoints_.emplace(placed, after);
+            if (after >= 0) NoteRestartPoint(placed, after);
             const bool fellBack = after < 0 && back != restartBack_ && !nearerPlacedAny;
             Restarted(placed);
             restartFellBack_ = fellBack;
@@ -348,7 +350,13 @@ bool FrameSource::Restarted(std::int32_t placed) {
     return true;
 }
 
-std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame) {
+void FrameSource::NoteRestartPoint(std::int32_t point, std::int32_t after) {
+    // The latest start that reaches a keyframe decodes the fewest pictures before it.
+    std::int32_t& known = restartPoints_.try_emplace(point, after).first->second;
+    known = std::max(known, after);
+}
+
+std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond) {
     DropRestart();
     SourceSettings restartSettings = settings;
     const EnvironmentSource quiet = [this]() -> CEnvironment* { return &quiet_; };
@@ -378,6 +386,7 @@ std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame) {
         if (step == RestartAlignment::Step::kPlaced) {
             // The placed picture stays in the record, the next one the frame source takes.
             if (alignment.Frame() > frame) {
+                if (beyond && after >= 0) *beyond = alignment.Frame();
                 DropRestart();
                 return kRestartTooLate;
             }

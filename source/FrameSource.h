@@ -91,7 +91,10 @@ private:
     // The placed picture's number; kRestartTooLate when the first one lies beyond `frame`;
     // kRestartNothing when the stream ended before any picture could be placed; kRestartLost
     // when a picture contradicts the ledger.
-    std::int32_t TryRestart(std::int32_t after, std::int32_t frame);
+    // `beyond`, when given, gets the picture a start placed beyond `frame`.
+    std::int32_t TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond = nullptr);
+    // A start after the bytes of frame `after` places keyframe `point`.
+    void NoteRestartPoint(std::int32_t point, std::int32_t after);
     // The restarted decoder's next picture is frame `placed`; the cache starts afresh.
     bool Restarted(std::int32_t placed);
     void DropRestart();
