@@ -150,13 +150,17 @@ std::basic_string<Ch> Edit(std::basic_string<Ch> text, std::string_view section,
         return text.replace(loc.valueStart, loc.lineEnd - loc.valueStart, value);
     }
     const std::basic_string<Ch> entry = Widen<Ch>(key) + Ch('=') + value + eol;
+    // A file whose last line has no line end needs one before a new line. One cut after its CR
+    // is completed, not given a second CR: the reader would take that CR into the line.
+    auto lineEndAfter = [&](std::size_t at) {
+        return at == 0 || text[at - 1] == Ch('\n') ? std::basic_string<Ch>()
+               : text[at - 1] == Ch('\r')          ? std::basic_string<Ch>(1, Ch('\n'))
+                                                    : eol;
+    };
     if (loc.sectionFound) {
-        std::basic_string<Ch> insert = entry;
-        // A section that ends the file without a line end needs one before the new line.
-        if (loc.insertAt > 0 && text[loc.insertAt - 1] != Ch('\n')) insert = eol + insert;
-        return text.insert(loc.insertAt, insert);
+        return text.insert(loc.insertAt, lineEndAfter(loc.insertAt) + entry);
     }
-    if (!text.empty() && text.back() != Ch('\n')) text += eol;
+    text += lineEndAfter(text.size());
     return text + Ch('[') + Widen<Ch>(section) + Ch(']') + eol + entry;
 }
 

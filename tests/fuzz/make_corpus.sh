@@ -61,3 +61,11 @@ printf '\xef\xbb\xbf; stereo\r\n[video]\r\nFileName = "left.264"\r\nfilename_dep
   > "$out/fuzz_descriptor/mvc_crlf"
 printf '[Video]\nfilename=a.yuv\nwidth=720\nheight=576\nframe_rate=25\nnum_frames=5\nreload=false\n[Audio]\nfilename=a.raw\nendian=big\n' |
   iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$out/fuzz_descriptor/utf16"
+
+# Inputs that once found a fault, kept so that every run starts from them.
+for found in "$root"/tests/fuzz/regressions/*/*; do
+  [ -f "$found" ] || continue
+  program=$(basename "$(dirname "$found")")
+  mkdir -p "$out/$program"
+  cp "$found" "$out/$program/"
+done

@@ -152,6 +152,9 @@ TEST(WriteProfileString, ChangesOneKeyAndKeepsEveryOtherByte) {
         {"[Video]\ncodec=h264", "[Video]\ncodec=h264\nnum_frames=250\n"},
         // section missing: appended
         {"[Audio]\r\nx=1\r\n", "[Audio]\r\nx=1\r\n[Video]\r\nnum_frames=250\r\n"},
+        // a file cut inside its last CRLF: the line end completed, the last line read as before
+        {"\xEF\xBB\xBF[video\r", "\xEF\xBB\xBF[video\r\nnum_frames=250\r\n"},
+        {"[Audio]\r\nx=1\r", "[Audio]\r\nx=1\r\n[Video]\r\nnum_frames=250\r\n"},
         // UTF-8 BOM kept
         {"\xEF\xBB\xBF[Video]\nnum_frames=0\n", "\xEF\xBB\xBF[Video]\nnum_frames=250\n"},
         // UTF-16LE stays UTF-16LE
