@@ -85,7 +85,23 @@ mfxStatus CDecodingPipeline::Initialize(SourceSettings* settings) {
     mfxVersion requested{};
     requested.Major = 1;
     requested.Minor = 0;
-    status = session_.Init(impl, &requested);
+    if (settings->decoderThreads != 0) {
+        // A decoder that serves a few pictures and is gone again starts fastest without
+        // threads of its own.
+        mfxExtThreadsParam threads{};
+        threads.Header.BufferId = MFX_EXTBUFF_THREADS_PARAM;
+        threads.Header.BufferSz = sizeof threads;
+        threads.NumThread = settings->decoderThreads;
+        mfxExtBuffer* extensions[] = {&threads.Header};
+        mfxInitParam init{};
+        init.Implementation = impl;
+        init.Version = requested;
+        init.ExtParam = extensions;
+        init.NumExtParam = 1;
+        status = session_.InitEx(init);
+    } else {
+        status = session_.Init(impl, &requested);
+    }
     // Hardware asked for with system memory: any adapter failed, so try the first one alone.
     // A warning already means a session, which a second attempt would orphan.
     if (status < MFX_ERR_NONE && impl == MFX_IMPL_HARDWARE_ANY) status = session_.Init(MFX_IMPL_HARDWARE, &requested);

@@ -320,7 +320,20 @@ bool FrameSource::RestartBefore(std::int32_t frame) {
     if (known != restartPoints_.begin()) {
         const std::int32_t point = std::prev(known)->first;
         const std::int32_t after = std::prev(known)->second;
-        if (frame - point < std::max(restartBack_, ClosestRestartPoints())) {
+        const std::int32_t closest = ClosestRestartPoints();
+        if (frame - point < std::max(restartBack_, closest)) {
+            // Where keyframes lie close together (every picture of motion JPEG), one nearer the
+            // wanted frame than the known one is likely: a start just before it is tried first.
+            if (closest > 0 && frame - point > 2 * closest + 2) {
+                std::int32_t beyond = -1;
+                const std::int32_t nearer = TryRestart(frame - 2 * closest - 2, frame, &beyond);
+                if (beyond >= 0) NoteRestartPoint(beyond, frame - 2 * closest - 2);
+                if (nearer >= 0) {
+                    NoteRestartPoint(nearer, frame - 2 * closest - 2);
+                    return Restarted(nearer);
+                }
+                if (nearer == kRestartLost) return false;
+            }
             const std::int32_t placed = TryRestart(after, frame);
             if (placed >= 0) return Restarted(placed);
             if (placed == kRestartLost) return false;
@@ -359,6 +372,7 @@ void FrameSource::NoteRestartPoint(std::int32_t point, std::int32_t after) {
 std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond) {
     DropRestart();
     SourceSettings restartSettings = settings;
+    restartSettings.decoderThreads = 1;
     const EnvironmentSource quiet = [this]() -> CEnvironment* { return &quiet_; };
     try {
         restartWriter_ = std::make_unique<CSmplYUVMemWriter>(quiet, settings.viewCount, restartRecord_, settings.writerFlags);

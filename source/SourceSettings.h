@@ -53,6 +53,8 @@ struct SourceSettings {
     std::int32_t frameCount = 0;
     bool reload = true;
     SeekMode seek = SeekMode::kStart;
+    // Threads the runtime's decoder may use; 0 leaves it to the runtime.
+    std::uint16_t decoderThreads = 0;
 };
 
 }  // namespace qivo
