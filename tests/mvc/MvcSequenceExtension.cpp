@@ -36,6 +36,21 @@ MvcSequenceExtension MvcSequenceExtension::TwoIndependentViews(std::uint32_t lev
     return e;
 }
 
+MvcSequenceExtension MvcSequenceExtension::PredictedFromBaseView(std::uint32_t levelIdc, std::uint32_t views) {
+    MvcSequenceExtension e;
+    OperationPoint all;
+    for (std::uint32_t id = 0; id < views; ++id) {
+        e.viewIds.push_back(id);
+        ViewReferences references;
+        if (id != 0) references.anchorL0 = references.nonAnchorL0 = {0};
+        e.references.push_back(references);
+        all.targetViewIds.push_back(id);
+    }
+    all.numViews = views;
+    e.levels.push_back(Level{levelIdc, {all}});
+    return e;
+}
+
 void MvcSequenceExtension::Write(BitWriter& w) const {
     w.Ue(static_cast<std::uint32_t>(viewIds.size() - 1));
     for (std::uint32_t id : viewIds) w.Ue(id);

@@ -31,6 +31,9 @@ struct MvcSequenceExtension {
 
     // View 0 and view 1, neither predicted from the other, as one operation point at the level.
     static MvcSequenceExtension TwoIndependentViews(std::uint32_t levelIdc);
+    // Views 0 to views-1, each view but the base view predicting from the base view in anchor and
+    // non-anchor pictures (list 0 only), as one operation point of all views at the level.
+    static MvcSequenceExtension PredictedFromBaseView(std::uint32_t levelIdc, std::uint32_t views);
 
     void Write(BitWriter& writer) const;
     // Nothing when counts exceed what the syntax allows or the data is truncated.

@@ -11,7 +11,7 @@ Bytes MvcSliceRewriter::HeaderFor(const NalUnit& slice) const {
     header.nonIdr = !idr;
     header.anchorPic = idr;
     header.viewId = viewId_;
-    header.interView = false;
+    header.interView = interView_;
     BitWriter w;
     header.Write(w);
     return w.Data();

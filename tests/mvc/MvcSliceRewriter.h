@@ -11,10 +11,11 @@ namespace qivo::mvc {
 
 class MvcSliceRewriter {
 public:
-    explicit MvcSliceRewriter(std::uint32_t viewId) : viewId_(viewId) {}
+    // interView: whether the view's pictures serve other views as inter-view references.
+    explicit MvcSliceRewriter(std::uint32_t viewId, bool interView = false) : viewId_(viewId), interView_(interView) {}
 
     // An IDR slice becomes an anchor picture of the view (non_idr_flag 0, anchor_pic_flag 1),
-    // any other slice a non-anchor one. No view is used for inter-view prediction.
+    // any other slice a non-anchor one.
     NalUnit ToSliceExtension(const NalUnit& slice) const;
     // The prefix unit that goes right before the slice, in this view.
     NalUnit PrefixFor(const NalUnit& slice) const;
@@ -23,6 +24,7 @@ private:
     Bytes HeaderFor(const NalUnit& slice) const;
 
     std::uint32_t viewId_;
+    bool interView_;
 };
 
 }  // namespace qivo::mvc

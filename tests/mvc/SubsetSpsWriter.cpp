@@ -1,7 +1,6 @@
 #include "tests/mvc/SubsetSpsWriter.h"
 
 #include "tests/mvc/BitWriter.h"
-#include "tests/mvc/MvcSequenceExtension.h"
 #include "tests/mvc/RbspReader.h"
 #include "tests/mvc/SequenceParameterSet.h"
 
@@ -16,6 +15,10 @@ void CopyBits(RbspReader& from, std::size_t end, BitWriter& to) {
 }  // namespace
 
 std::optional<NalUnit> SubsetSpsWriter::Rewrite(const NalUnit& spsUnit) {
+    return Rewrite(spsUnit, MvcSequenceExtension::TwoIndependentViews(0));
+}
+
+std::optional<NalUnit> SubsetSpsWriter::Rewrite(const NalUnit& spsUnit, MvcSequenceExtension views) {
     if (spsUnit.Type() != NalUnit::kSps) return std::nullopt;
     const Bytes rbsp = spsUnit.Rbsp();
     RbspReader reader(rbsp);
@@ -41,7 +44,9 @@ std::optional<NalUnit> SubsetSpsWriter::Rewrite(const NalUnit& spsUnit) {
     CopyBits(reader, sps->dataEnd, w);
     w.Flag(true);  // bit_equal_to_one
     // The level stays the one x264 chose for a single view: nothing here sizes buffers by it.
-    MvcSequenceExtension::TwoIndependentViews(sps->levelIdc).Write(w);
+    for (MvcSequenceExtension::Level& level : views.levels)
+        if (level.levelIdc == 0) level.levelIdc = sps->levelIdc;
+    views.Write(w);
     w.Flag(false);  // mvc_vui_parameters_present_flag
     w.Flag(false);  // additional_extension2_flag
     w.TrailingBits();

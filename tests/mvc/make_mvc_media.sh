@@ -6,6 +6,8 @@
 #                            what the builder makes of them
 #   prefix/...               the same with a prefix unit before every base-view slice
 #   right_gop6.264           an encode of the right pictures with another GOP, which must not pair
+#   interview/...            the clips whose second view predicts from the base view
+#                            (make_interview_media.sh)
 # Safe to run from several test processes at once. The encodes are made once; the builder's
 # outputs again whenever the builder has changed.
 set -euo pipefail
@@ -28,6 +30,8 @@ if [ ! -f "$out/.encoded-v1" ]; then
   ff "${right[@]}" "${x264[@]}" -g 6 -x264-params sps-id=1:scenecut=0:b-adapt=0 "$out/right_gop6.264"
   touch "$out/.encoded-v1"
 fi
+
+bash "$(dirname "${BASH_SOURCE[0]}")/make_interview_media.sh" "$out/interview" "$builder"
 
 stamp="$out/.built"
 version=$(md5sum < "$builder")
