@@ -79,6 +79,10 @@ struct CombineCase {
     const char* base;
     const char* dependent;  // null: the base file is the whole clip
     bool transportStreams;
+    // The encode of the base view, and of the dependent view when that decodes on its own (not
+    // when it predicts from the base view).
+    const char* baseEncode = "left.264";
+    const char* dependentEncode = "right.264";
 };
 
 class StereoInput : public ::testing::TestWithParam<CombineCase> {};
@@ -86,7 +90,7 @@ class StereoInput : public ::testing::TestWithParam<CombineCase> {};
 // However the clip comes (one combined stream, two elementary streams, two transport streams),
 // the combiner hands out one access unit of each view in turn, base view first, and the result
 // decodes as the two encodes: the base view by a plain decoder, the dependent view once
-// extracted.
+// extracted (where it does not predict from the base view).
 TEST_P(StereoInput, InterleavesTheViewsAccessUnitByAccessUnit) {
     const CombineCase& c = GetParam();
     CMVCCombiner combiner;
@@ -119,11 +123,12 @@ TEST_P(StereoInput, InterleavesTheViewsAccessUnitByAccessUnit) {
 
     const std::string dir = test::TempDir(c.name);
     test::WriteFile(dir + "/combined.264", combined);
-    test::WriteFile(dir + "/dependent.264", mvc::DependentViewExtractor::Extract(combined));
     EXPECT_EQ(FfmpegReference::FrameMd5(dir + "/combined.264", "yuv420p"),
-              FfmpegReference::FrameMd5(test::MediaPath("left.264"), "yuv420p"));
+              FfmpegReference::FrameMd5(test::MediaPath(c.baseEncode), "yuv420p"));
+    if (!c.dependentEncode) return;
+    test::WriteFile(dir + "/dependent.264", mvc::DependentViewExtractor::Extract(combined));
     EXPECT_EQ(FfmpegReference::FrameMd5(dir + "/dependent.264", "yuv420p"),
-              FfmpegReference::FrameMd5(test::MediaPath("right.264"), "yuv420p"));
+              FfmpegReference::FrameMd5(test::MediaPath(c.dependentEncode), "yuv420p"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CombineCase{"elementary_streams", "base.264", "dependent.264", false},
                       CombineCase{"transport_streams", "base.ts", "dependent.ts", true},
                       CombineCase{"m2ts", "base.m2ts", "dependent.m2ts", true},
-                      CombineCase{"prefix_elementary_streams", "prefix/base.264", "prefix/dependent.264", false}),
+                      CombineCase{"prefix_elementary_streams", "prefix/base.264", "prefix/dependent.264", false},
+                      CombineCase{"inter_view_elementary_streams", "interview/cabac/base.264",
+                                  "interview/cabac/dependent.264", false, "interview/cabac/encode.264", nullptr},
+                      CombineCase{"inter_view_transport_streams", "interview/cabac/base.ts",
+                                  "interview/cabac/dependent.ts", true, "interview/cabac/encode.264", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
