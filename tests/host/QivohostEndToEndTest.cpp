@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,70 @@ TEST(StereoInfoTest, InterViewPredictionIsRefusedWithItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StereoExportTest, ::testing::ValuesIn(kStereoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A clip whose second view predicts from the base view (tests/mvc/make_interview_media.sh,
+// variant cabac, 320x240 and not cropped): view 1 shows the base picture, or on the pictures
+// dependent_pictures.txt calls "shifted" the base picture moved left by 8 samples with its right
+// edge repeated, which ffmpeg's filters make of the encode's pictures.
+struct InterViewSource {
+    const char* name;
+    const char* keys;  // [Video] naming the two views' files in {dir}
+};
+
+const InterViewSource kInterViewSources[] = {
+    {"ElementaryStreams", "filename={dir}/base.264\nfilename_dep={dir}/dependent.264\n"},
+    {"TransportStreams", "filename={dir}/base.ts\nfilename_dep={dir}/dependent.ts\ncontainer=TS\n"},
+};
+
+void PrintTo(const InterViewSource& source, std::ostream* os) { *os << source.name; }
+
+class InterViewExportTest : public ::testing::TestWithParam<InterViewSource> {};
+
+TEST_P(InterViewExportTest, SideBySideHoldsTheBasePictureAndTheSecondViewAsBuilt) {
+    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
+    const std::string clip = StereoMedia("interview/cabac");
+    const int width = 320, height = 240;
+    const std::size_t pictureSize = width * height * 3 / 2;
+    const std::vector<std::uint8_t> base = qivo_test::FfmpegReference::RawVideo(clip + "/encode.264", "yuv420p");
+    const std::vector<std::uint8_t> shifted = qivo_test::FfmpegReference::RawVideo(
+        clip + "/encode.264", "yuv420p", "crop=iw-8:ih:8:0,pad=iw+8:ih:0:0,fillborders=right=8:mode=smear");
+    std::vector<bool> isShifted;
+    std::istringstream described(ReadFile(clip + "/dependent_pictures.txt"));
+    std::string line;
+    std::getline(described, line);  // the coded size and cropping
+    while (std::getline(described, line)) isShifted.push_back(line == "shifted");
+    ASSERT_EQ(isShifted.size(), 24u);
+    ASSERT_EQ(base.size(), 24 * pictureSize);
+    ASSERT_EQ(shifted.size(), base.size());
+
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < isShifted.size(); ++i) {
+        const std::uint8_t* left = base.data() + i * pictureSize;
+        const std::uint8_t* right = (isShifted[i] ? shifted : base).data() + i * pictureSize;
+        std::vector<std::uint8_t> picture;
+        for (int plane = 0; plane < 3; ++plane) {
+            const std::size_t w = plane ? width / 2 : width, h = plane ? height / 2 : height;
+            for (std::size_t row = 0; row < h; ++row) {
+                picture.insert(picture.end(), left + row * w, left + (row + 1) * w);
+                picture.insert(picture.end(), right + row * w, right + (row + 1) * w);
+            }
+            left += w * h;
+            right += w * h;
+        }
+        expected.push_back(qivo_test::Md5Hex(picture));
+    }
+
+    TempDir dir;
+    const std::string descriptor = dir.File("clip.qivo");
+    WriteFile(descriptor, "[Video]\n" + Fill(GetParam().keys, {{"dir", clip}}) +
+                              "codec=mvc\nframe_rate=25\nnum_frames=24\nlayout=sbs\n");
+    const RunResult run = RunHost(dir, dir.Path(), "export " + descriptor + " -o " + dir.File("clip.y4m"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Y4mFrameMd5s(ReadFile(dir.File("clip.y4m"))), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(InputPaths, InterViewExportTest, ::testing::ValuesIn(kInterViewSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
