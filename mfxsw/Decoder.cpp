@@ -1,6 +1,7 @@
 #include "Decoder.h"
 
 #include "AvcHeaderParser.h"
+#include "ExtBuffers.h"
 #include "JpegFramer.h"
 #include "ParserFramer.h"
 #include "StartCode.h"
@@ -8,12 +9,23 @@
 #include "VideoParamCheck.h"
 
 #include <mfxjpeg.h>
+#include <mfxswrefusal.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace mfxsw {
 namespace {
+
+// The position libavcodec carries from a packet to its picture: the access unit of a view's
+// picture, or this for a base picture inserted into the second view's stream.
+constexpr int64_t kInsertedPicture = -2;
+// How many base pictures may wait for their second view before the base view goes alone.
+constexpr size_t kMaxWaitingViews = 17;
+// With inter-view prediction the second view's pictures come later still: they wait for their
+// base picture, and each inserted picture lengthens the second decoder's reordering.
+constexpr size_t kMaxWaitingInterView = 48;
+constexpr size_t kMaxEarlyBase = 32;
 
 AVCodecID CodecIdOf(mfxU32 codec) {
     switch (codec) {
@@ -95,6 +107,12 @@ mfxStatus Decoder::OpenCodec() {
         splitter_ = std::make_unique<MvcViewSplitter>();
         for (auto& queue : viewFrames_) queue.clear();
         nextView_ = 0;
+        rewriter_.reset();
+        waitingViews_.clear();
+        earlyBase_.clear();
+        baseUnits_ = secondUnits_ = 0;
+        baseDrained_ = secondDrainSent_ = false;
+        refusal_.clear();
     }
     codec_ = std::move(context);
     framer_ = std::move(framer);
@@ -181,7 +199,9 @@ mfxStatus Decoder::EndStream() {
     if (framer_->Holds()) return SendHeld();
     if (Ending()) return MFX_ERR_MORE_DATA;
     if (CodecOpen()) avcodec_send_packet(codec_.get(), nullptr);
-    if (secondCodec_ && avcodec_is_open(secondCodec_.get())) avcodec_send_packet(secondCodec_.get(), nullptr);
+    // A rewritten second view drains once the base view has given its last picture.
+    if (secondCodec_ && avcodec_is_open(secondCodec_.get()) && !rewriter_)
+        avcodec_send_packet(secondCodec_.get(), nullptr);
     phase_ = Phase::kDraining;
     return stereo_ ? CollectViews() : MFX_ERR_NONE;
 }
@@ -286,20 +306,40 @@ mfxStatus Decoder::DecodeViews(mfxBitstream* bs, mfxFrameSurface1& work,
     }
 }
 
+mfxStatus Decoder::Refuse(std::string reason) {
+    refusal_ = std::move(reason);
+    return MFX_ERR_UNSUPPORTED;
+}
+
+mfxStatus Decoder::OpenSecondCodec() {
+    AVCodecContext* context = secondCodec_.get();
+    if (avcodec_is_open(context)) return MFX_ERR_NONE;
+    // The second view's pictures wait for display as long as the base view's do; a rewritten
+    // view states its own reordering.
+    if (!splitter_->InterView()) context->has_b_frames = codec_->has_b_frames;
+    int result = avcodec_open2(context, context->codec, nullptr);
+    if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+    if (result < 0) return MFX_ERR_UNSUPPORTED;
+    return MFX_ERR_NONE;
+}
+
 mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
     switch (splitter_->Split(data, size)) {
-        case MvcViewSplitter::Result::kInterView: return MFX_ERR_UNSUPPORTED;
+        case MvcViewSplitter::Result::kUnsupported: return Refuse(splitter_->Reason());
         case MvcViewSplitter::Result::kDamaged: ++errors_; break;
         case MvcViewSplitter::Result::kOk: break;
     }
     for (int view = 0; view < 2; ++view) while (splitter_->TakePicture(view, viewPacket_)) {
+        if (view == 1 && splitter_->InterView()) {
+            const mfxStatus status = RewriteSecondView(viewPacket_);
+            viewPacket_.clear();
+            if (status != MFX_ERR_NONE) return status;
+            continue;
+        }
         AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
-        if (view == 1 && !avcodec_is_open(context)) {
-            // The second view's pictures wait for display as long as the base view's do.
-            context->has_b_frames = codec_->has_b_frames;
-            int result = avcodec_open2(context, context->codec, nullptr);
-            if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
-            if (result < 0) return MFX_ERR_UNSUPPORTED;
+        if (view == 1) {
+            const mfxStatus status = OpenSecondCodec();
+            if (status != MFX_ERR_NONE) return status;
         }
         if (viewPacket_.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
         const size_t bytes = viewPacket_.size();
@@ -308,9 +348,11 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
         packet_->size = static_cast<int>(bytes);
         packet_->pts = pts;
         packet_->dts = AV_NOPTS_VALUE;
+        packet_->pos = view == 0 ? baseUnits_++ : -1;
         int result = avcodec_send_packet(context, packet_.get());
         packet_->data = nullptr;
         packet_->size = 0;
+        packet_->pos = -1;
         viewPacket_.clear();
         if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
         if (result < 0) ++errors_;
@@ -321,38 +363,168 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
 }
 
 mfxStatus Decoder::CollectViews() {
-    for (int view = 0; view < 2; ++view) {
-        AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
-        if (!context || !avcodec_is_open(context)) continue;
-        for (;;) {
-            FramePtr frame;
-            if (spareFrames_.empty()) {
-                frame.reset(av_frame_alloc());
-                if (!frame) return MFX_ERR_MEMORY_ALLOC;
-            } else {
-                frame = std::move(spareFrames_.back());
-                spareFrames_.pop_back();
-            }
-            int received = avcodec_receive_frame(context, frame.get());
-            if (received == 0) {
-                viewFrames_[view].push_back(std::move(frame));
-                continue;
-            }
-            spareFrames_.push_back(std::move(frame));
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
-            if (received == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
-            ++errors_;
+    mfxStatus status = ReceiveViewFrames(0);
+    if (status != MFX_ERR_NONE || !secondCodec_) return status;
+    if (rewriter_) {
+        if ((status = FeedSecondView()) != MFX_ERR_NONE) return status;
+        if (baseDrained_ && waitingViews_.empty() && Ending() && !secondDrainSent_ &&
+            avcodec_is_open(secondCodec_.get())) {
+            avcodec_send_packet(secondCodec_.get(), nullptr);
+            secondDrainSent_ = true;
         }
     }
+    return ReceiveViewFrames(1);
+}
+
+mfxStatus Decoder::ReceiveViewFrames(int view) {
+    AVCodecContext* context = view == 0 ? codec_.get() : secondCodec_.get();
+    if (!context || !avcodec_is_open(context)) return MFX_ERR_NONE;
+    for (;;) {
+        FramePtr frame;
+        if (spareFrames_.empty()) {
+            frame.reset(av_frame_alloc());
+            if (!frame) return MFX_ERR_MEMORY_ALLOC;
+        } else {
+            frame = std::move(spareFrames_.back());
+            spareFrames_.pop_back();
+        }
+        const int received = avcodec_receive_frame(context, frame.get());
+        if (received == 0) {
+            mfxStatus status = MFX_ERR_NONE;
+            if (rewriter_ && view == 0) status = TakeBasePicture(*frame);
+            if (status != MFX_ERR_NONE || (rewriter_ && view == 1 && frame->pkt_pos == kInsertedPicture)) {
+                av_frame_unref(frame.get());
+                spareFrames_.push_back(std::move(frame));
+                if (status != MFX_ERR_NONE) return status;
+                continue;
+            }
+            viewFrames_[view].push_back(std::move(frame));
+            continue;
+        }
+        spareFrames_.push_back(std::move(frame));
+        if (received == AVERROR_EOF) {
+            if (view == 0) baseDrained_ = true;
+            break;
+        }
+        if (received == AVERROR(EAGAIN)) break;
+        if (received == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+        ++errors_;
+    }
+    return MFX_ERR_NONE;
+}
+
+mfxStatus Decoder::RewriteSecondView(const std::vector<uint8_t>& units) {
+    if (!rewriter_) rewriter_ = std::make_unique<InterViewRewriter>();
+    WaitingView waiting;
+    switch (rewriter_->Rewrite(units.data(), units.size(), splitter_->BaseInterView(), waiting.picture)) {
+        case InterViewRewriter::Result::kNoPicture: return MFX_ERR_NONE;
+        case InterViewRewriter::Result::kSkipped:
+            ++secondUnits_;
+            ++errors_;
+            return MFX_ERR_NONE;
+        case InterViewRewriter::Result::kRefused:
+        case InterViewRewriter::Result::kDamaged: return Refuse(rewriter_->Reason());
+        case InterViewRewriter::Result::kPicture: break;
+    }
+    waiting.accessUnit = secondUnits_++;
+    const ViewSequence& sequence = *rewriter_->Sequence();
+    waiting.widthMbs = sequence.widthMbs;
+    waiting.heightMbs = sequence.HeightMbs();
+    waiting.frameMbsOnly = sequence.frameMbsOnly;
+    auto early = earlyBase_.find(waiting.accessUnit);
+    if (early != earlyBase_.end()) {
+        const mfxStatus status = waiting.picture.insert ? InsertBase(waiting, *early->second) : MFX_ERR_NONE;
+        if (status != MFX_ERR_NONE) return status;
+        waiting.baseArrived = true;
+    }
+    earlyBase_.erase(earlyBase_.begin(), earlyBase_.upper_bound(waiting.accessUnit));
+    waitingViews_.push_back(std::move(waiting));
+    return FeedSecondView();
+}
+
+mfxStatus Decoder::TakeBasePicture(const AVFrame& frame) {
+    const int64_t unit = frame.pkt_pos;
+    for (WaitingView& waiting : waitingViews_) {
+        if (waiting.accessUnit != unit || waiting.baseArrived) continue;
+        waiting.baseArrived = true;
+        return waiting.picture.insert ? InsertBase(waiting, frame) : MFX_ERR_NONE;
+    }
+    if (unit < secondUnits_) return MFX_ERR_NONE;
+    FramePtr copy(av_frame_alloc());
+    if (!copy || av_frame_ref(copy.get(), &frame) < 0) return MFX_ERR_MEMORY_ALLOC;
+    earlyBase_[unit] = std::move(copy);
+    // A second view that has stopped must not keep the base view's pictures.
+    if (earlyBase_.size() > kMaxEarlyBase) earlyBase_.erase(earlyBase_.begin());
+    return MFX_ERR_NONE;
+}
+
+mfxStatus Decoder::InsertBase(WaitingView& waiting, const AVFrame& frame) {
+    const bool planar = frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUVJ420P;
+    if (!planar || frame.width < static_cast<int>(waiting.widthMbs * 16) ||
+        frame.height < static_cast<int>(waiting.heightMbs * 16))
+        return Refuse("The base view's pictures differ from the dependent view's in size or format.");
+    PlanarPicture picture;
+    for (int plane = 0; plane < 3; ++plane) {
+        picture.planes[plane] = frame.data[plane];
+        picture.strides[plane] = frame.linesize[plane];
+    }
+    // Written behind the parameter sets, which go to the decoder in the same packet.
+    PcmPictureWriter::AppendPicture(waiting.picture.inserted, waiting.frameMbsOnly, waiting.widthMbs,
+                                    waiting.heightMbs, picture, waiting.picture.parameterSets);
+    return MFX_ERR_NONE;
+}
+
+mfxStatus Decoder::FeedSecondView() {
+    while (!waitingViews_.empty()) {
+        WaitingView& waiting = waitingViews_.front();
+        if (waiting.picture.insert && !waiting.baseArrived) break;
+        mfxStatus status = OpenSecondCodec();
+        if (status != MFX_ERR_NONE) return status;
+        RewrittenPicture& picture = waiting.picture;
+        if (picture.insert) {
+            status = SendSecond(picture.parameterSets, kInsertedPicture);
+        } else {
+            picture.slices.insert(picture.slices.begin(), picture.parameterSets.begin(),
+                                  picture.parameterSets.end());
+        }
+        if (status == MFX_ERR_NONE) status = SendSecond(picture.slices, waiting.accessUnit);
+        if (status != MFX_ERR_NONE) return status;
+        waitingViews_.pop_front();
+    }
+    return MFX_ERR_NONE;
+}
+
+mfxStatus Decoder::SendSecond(std::vector<uint8_t>& bytes, int64_t accessUnit) {
+    if (bytes.empty()) return MFX_ERR_NONE;
+    if (bytes.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
+    const size_t size = bytes.size();
+    bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet_->data = bytes.data();
+    packet_->size = static_cast<int>(size);
+    packet_->pts = AV_NOPTS_VALUE;
+    packet_->dts = AV_NOPTS_VALUE;
+    packet_->pos = accessUnit;
+    int result = avcodec_send_packet(secondCodec_.get(), packet_.get());
+    // A decoder with a picture to give takes nothing until it is taken.
+    for (int tries = 0; result == AVERROR(EAGAIN) && tries < 2; ++tries) {
+        const mfxStatus status = ReceiveViewFrames(1);
+        if (status != MFX_ERR_NONE) return status;
+        result = avcodec_send_packet(secondCodec_.get(), packet_.get());
+    }
+    packet_->data = nullptr;
+    packet_->size = 0;
+    packet_->pos = -1;
+    if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+    if (result < 0) ++errors_;
     return MFX_ERR_NONE;
 }
 
 mfxStatus Decoder::NextView(mfxFrameSurface1& work, mfxFrameSurface1** out) {
     // A stream whose second view stops (or never starts) must not hold the base view's
     // pictures without bound: past a DPB's worth of waiting pictures, the base view goes alone.
-    constexpr size_t kMaxWaiting = 17;
+    const size_t maxWaiting = rewriter_ ? kMaxWaitingInterView : kMaxWaitingViews;
     if (nextView_ == 1 && viewFrames_[1].empty() &&
-        (Ending() || viewFrames_[0].size() > kMaxWaiting)) {
+        (Ending() || viewFrames_[0].size() > maxWaiting)) {
         nextView_ = 0;
         ++pairsOut_;
     }
@@ -532,6 +704,11 @@ void Decoder::GetVideoParam(mfxVideoParam& par) const {
     par.AllocId = params_.AllocId;
     par.ExtParam = ext;
     par.NumExtParam = numExt;
+    if (auto* reason = FindExtBuffer<mfxExtSwRefusalReason>(par, MFX_EXTBUFF_SW_REFUSAL_REASON)) {
+        const size_t length = std::min(refusal_.size(), sizeof reason->Text - 1);
+        std::memcpy(reason->Text, refusal_.data(), length);
+        reason->Text[length] = '\0';
+    }
     if (!par.mfx.FrameInfo.FrameRateExtN && codec_ && codec_->framerate.num > 0) {
         par.mfx.FrameInfo.FrameRateExtN = static_cast<mfxU32>(codec_->framerate.num);
         par.mfx.FrameInfo.FrameRateExtD = static_cast<mfxU32>(codec_->framerate.den);

@@ -3,6 +3,7 @@
 // pictures, decodes them (with libavcodec's threads), and writes each output picture into the
 // work surface of the call that produces it.
 #include "Framer.h"
+#include "InterViewRewriter.h"
 #include "LibavPtr.h"
 #include "MvcViewSplitter.h"
 #include "SurfaceWriter.h"
@@ -10,7 +11,9 @@
 #include <mfxvideo.h>
 
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace mfxsw {
@@ -70,7 +73,26 @@ private:
     mfxStatus DecodeViews(mfxBitstream* bs, mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus SendViews(const uint8_t* data, size_t size, int64_t pts);
     mfxStatus CollectViews();
+    mfxStatus ReceiveViewFrames(int view);
     mfxStatus NextView(mfxFrameSurface1& work, mfxFrameSurface1** out);
+    mfxStatus OpenSecondCodec();
+    // A second view that predicts from the base view is rewritten (InterViewRewriter); each of
+    // its pictures waits until the base picture of its access unit is decoded, which then goes
+    // to the second decoder ahead of it.
+    struct WaitingView {
+        int64_t accessUnit = 0;
+        RewrittenPicture picture;
+        uint32_t widthMbs = 0, heightMbs = 0;
+        bool frameMbsOnly = true;
+        bool baseArrived = false;
+    };
+    mfxStatus RewriteSecondView(const std::vector<uint8_t>& units);
+    mfxStatus TakeBasePicture(const AVFrame& frame);
+    mfxStatus InsertBase(WaitingView& view, const AVFrame& frame);
+    mfxStatus FeedSecondView();
+    mfxStatus SendSecond(std::vector<uint8_t>& bytes, int64_t accessUnit);
+    // The stream cannot be decoded; `reason` is kept for GetVideoParam.
+    mfxStatus Refuse(std::string reason);
 
     mfxVideoParam params_;
     const mfxFrameAllocator* allocator_;
@@ -100,6 +122,13 @@ private:
     mfxU32 pairsOut_ = 0;
     mfxU64 pairTimeStamp_ = 0;
     mfxU16 pairDataFlag_ = 0;
+    std::unique_ptr<InterViewRewriter> rewriter_;
+    std::deque<WaitingView> waitingViews_;
+    // Base pictures decoded before the second view's picture of their access unit was read.
+    std::map<int64_t, FramePtr> earlyBase_;
+    int64_t baseUnits_ = 0, secondUnits_ = 0;
+    bool baseDrained_ = false, secondDrainSent_ = false;
+    std::string refusal_;
 };
 
 }  // namespace mfxsw

@@ -1,5 +1,6 @@
 #include "MvcViewSplitter.h"
 
+#include "AvcHeaderParser.h"
 #include "BitReader.h"
 #include "DependentViewRewriter.h"
 #include "StartCode.h"
@@ -40,25 +41,40 @@ void MvcViewSplitter::Route(const uint8_t* nal, size_t size, Result& result) {
             if (views_[1].picture) Complete(1);
             return;
         case kNalPrefix:
-            return;  // nothing a single-view decoder reads
+            // Nothing a single-view decoder reads; the base picture's inter_view_flag matters
+            // to a second view that predicts from it.
+            if (size >= 4) prefixInterView_ = (nal[3] & 0x02) != 0;
+            return;
         case kNalSubsetSps: {
             MvcDescription mvc;
-            uint32_t id = 0;
-            if (!DependentViewRewriter::SubsetSpsToSps(nal, size, mvc, id, views_[1].bytes)) {
+            StreamHeader header;
+            if (!AvcHeaderParser::ParseSubsetSps(nal + 1, size - 1, header, mvc)) {
                 result = Result::kDamaged;
                 return;
             }
-            if (mvc.InterViewPrediction() || mvc.views.size() != 2) {
-                result = Result::kInterView;
+            if (mvc.views.size() != 2) {
+                reason_ = "The stream has " + std::to_string(mvc.views.size()) + " views; two are decoded.";
+                result = Result::kUnsupported;
                 return;
             }
+            BitReader bits(nal + 1, size - 1, true);
+            bits.Skip(24);
+            subsetSpsIds_.insert(bits.Ue());
             viewIds_[0] = mvc.views[0].viewId;
             viewIds_[1] = mvc.views[1].viewId;
-            subsetSpsIds_.insert(id);
+            interView_ = mvc.InterViewPrediction();
+            if (interView_) {
+                Append(views_[1].bytes, nal, size);
+            } else {
+                uint32_t id = 0;
+                DependentViewRewriter::SubsetSpsToSps(nal, size, mvc, id, views_[1].bytes);
+            }
             return;
         }
         case kNalSliceExtension:
-            if (!DependentViewRewriter::SliceExtensionToSlice(nal, size, views_[1].bytes)) {
+            if (interView_) {
+                Append(views_[1].bytes, nal, size);
+            } else if (!DependentViewRewriter::SliceExtensionToSlice(nal, size, views_[1].bytes)) {
                 result = Result::kDamaged;
                 return;
             }
@@ -85,7 +101,11 @@ void MvcViewSplitter::Route(const uint8_t* nal, size_t size, Result& result) {
             break;
     }
     Append(views_[0].bytes, nal, size);
-    if (type == kNalSlice || type == kNalIdr) views_[0].picture = true;
+    if ((type == kNalSlice || type == kNalIdr) && !views_[0].picture) {
+        views_[0].picture = true;
+        gatheredInterView_ = prefixInterView_;
+        prefixInterView_ = true;
+    }
 }
 
 void MvcViewSplitter::Complete(int view) {
@@ -95,12 +115,32 @@ void MvcViewSplitter::Complete(int view) {
 }
 
 bool MvcViewSplitter::TakePicture(int view, std::vector<uint8_t>& packet) {
-    if (view == 1 && !completed_.empty()) {
+    if (view == 1) {
+        const bool taken = TakeSecond(packet);
+        if (taken) {
+            baseInterView_ = takenInterView_.empty() || takenInterView_.front();
+            if (!takenInterView_.empty()) takenInterView_.pop_front();
+        }
+        return taken;
+    }
+    if (!views_[0].picture) return false;
+    takenInterView_.push_back(gatheredInterView_);
+    // A second view that has stopped must not make the flags pile up.
+    constexpr size_t kMaxFlags = 64;
+    if (takenInterView_.size() > kMaxFlags) takenInterView_.pop_front();
+    packet.swap(views_[0].bytes);
+    views_[0].bytes.clear();
+    views_[0].picture = false;
+    return true;
+}
+
+bool MvcViewSplitter::TakeSecond(std::vector<uint8_t>& packet) {
+    if (!completed_.empty()) {
         packet.swap(completed_.front());
         completed_.pop_front();
         return true;
     }
-    ViewStream& v = views_[view];
+    ViewStream& v = views_[1];
     if (!v.picture) return false;
     packet.swap(v.bytes);
     v.bytes.clear();

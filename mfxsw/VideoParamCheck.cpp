@@ -13,21 +13,11 @@ namespace {
 
 constexpr mfxU16 kMaxSize = kMaxPictureSide;
 
-// A multiview description this runtime cannot decode: more than two views, or a view that
-// predicts from another one (its pictures need the other view's inside the same decoder).
+// A multiview description this runtime cannot decode: more than two views.
 bool MultiviewRefused(const mfxVideoParam& par) {
     if (par.mfx.CodecId != MFX_CODEC_AVC) return false;
     auto* desc = FindExtBuffer<mfxExtMVCSeqDesc>(par, MFX_EXTBUFF_MVC_SEQ_DESC);
-    if (!desc) return false;
-    if (desc->NumView > 2) return true;
-    if (!desc->View || desc->NumViewAlloc < desc->NumView) return false;
-    for (mfxU32 i = 0; i < desc->NumView; ++i) {
-        const mfxMVCViewDependency& v = desc->View[i];
-        if (v.NumAnchorRefsL0 || v.NumAnchorRefsL1 || v.NumNonAnchorRefsL0 ||
-            v.NumNonAnchorRefsL1)
-            return true;
-    }
-    return false;
+    return desc && desc->NumView > 2;
 }
 
 bool JpegSamplingSupported(mfxU16 format) {

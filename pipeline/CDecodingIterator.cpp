@@ -106,6 +106,7 @@ mfxStatus CDecodingIterator::DecodeNextFrame() {
             // what the decoder still holds is delivered, then nothing more.
             status = MFX_ERR_NONE;
         } else if (status < MFX_ERR_NONE) {
+            if (status == MFX_ERR_UNSUPPORTED) LogRefusalReason();
             ReportStatus(Environment(), status, kModuleSource, 128);
             return status;
         }
@@ -122,6 +123,7 @@ mfxStatus CDecodingIterator::DecodeNextFrame() {
     if (status == MFX_ERR_MORE_DATA) {
         status = MFX_ERR_NONE;
     } else if (status < MFX_ERR_NONE) {
+        if (status == MFX_ERR_UNSUPPORTED) LogRefusalReason();
         ReportStatus(Environment(), status, kModuleSource, 197);
         return status;
     }

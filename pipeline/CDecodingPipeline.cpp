@@ -10,6 +10,7 @@
 #include "devices/D3D11AllocatorParams.h"
 #include "devices/D3D11FrameAllocator.h"
 #include "devices/D3DAllocatorParams.h"
+#include "mfxswrefusal.h"
 #include "devices/D3DFrameAllocator.h"
 #include "devices/SysMemFrameAllocator.h"
 #include "pipeline/ParseAvi1Polarity.h"
@@ -56,6 +57,18 @@ std::uint64_t CDecodingPipeline::BytesTaken() const {
 
 void CDecodingPipeline::Report(mfxStatus status, int location) const {
     ReportStatus(Environment(), status, kModulePipeline, location);
+}
+
+void CDecodingPipeline::LogRefusalReason() const {
+    if (!decoder_) return;
+    mfxExtSwRefusalReason reason{};
+    reason.Header.BufferId = MFX_EXTBUFF_SW_REFUSAL_REASON;
+    reason.Header.BufferSz = sizeof reason;
+    mfxExtBuffer* ext[] = {&reason.Header};
+    mfxVideoParam par{};
+    par.ExtParam = ext;
+    par.NumExtParam = 1;
+    if (decoder_->GetVideoParam(&par) >= MFX_ERR_NONE && reason.Text[0]) LogError(reason.Text);
 }
 
 void CDecodingPipeline::LogError(const char* message) const {

@@ -60,6 +60,8 @@ protected:
     virtual void FreeSurfacePool();
     virtual void ReleaseAllocator();
 
+    // After the decoder refused the stream: its reason, when the runtime gives one, to the log.
+    void LogRefusalReason() const;
     CEnvironment* Environment() const { return environment_ ? environment_() : nullptr; }
     void Report(mfxStatus status, int location) const;
     void LogError(const char* message) const;

@@ -19,6 +19,7 @@
 #include "host/PluginLibrary.h"
 #include "tests/support/RawSamples.h"
 #include "tests/support/FfmpegReference.h"
+#include "tests/support/MvcConformance.h"
 #include "tests/support/GeneratedMedia.h"
 
 namespace {
@@ -339,15 +340,21 @@ TEST(StereoInfoTest, TheStreamsAnswerAnotherFollowsThenLastThenNoSuchStream) {
     EXPECT_EQ(driver.Close(clip), host::kResultSuccess);
 }
 
-TEST(StereoInfoTest, InterViewPredictionIsRefusedWithItsReason) {
+// The conformance stream whose second view predicts from the base view: each view exports.
+TEST(StereoInfoTest, ASecondViewPredictedFromTheBaseViewExportsAsItsOwnStream) {
     const std::string sample = std::string(QIVO_SAMPLES_DIR) + "/MVCDS-4.264";
     TempDir dir;
     const std::string descriptor = dir.File("clip.qivo");
     WriteFile(descriptor, "[Video]\nfilename=" + sample + "\ncodec=mvc\nnum_frames=9\nframe_rate=25\nlog_file=clip.log\n");
-    const RunResult run = RunHost(dir, dir.Path(), "export " + descriptor + " -o " + dir.File("clip.y4m"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("undeveloped feature (-3)"), std::string::npos) << run.err;
-    EXPECT_FALSE(Exists(dir.File("clip.y4m")));
+    const std::vector<std::string> expected[] = {qivo_test::FfmpegReference::FrameMd5(sample, "yuv420p"),
+                                                 qivo_test::SecondViewOfTheMvcConformanceSample()};
+    for (int stream = 0; stream < 2; ++stream) {
+        const std::string out = dir.File("view" + std::to_string(stream) + ".y4m");
+        const RunResult run =
+            RunHost(dir, dir.Path(), "export " + descriptor + " --stream " + std::to_string(stream) + " -o " + out);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Y4mFrameMd5s(ReadFile(out)), expected[stream]) << "stream " << stream;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StereoExportTest, ::testing::ValuesIn(kStereoCases),

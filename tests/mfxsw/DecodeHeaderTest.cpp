@@ -261,8 +261,9 @@ TEST(DecodeHeaderMvcTest, DescribesTheViewsOfTheSubsetSps) {
         << "the base view refers to no other";
     EXPECT_EQ(par.mfx.CodecProfile, MFX_PROFILE_AVC_MULTIVIEW_HIGH);
 
+    // A second view that predicts from the base view is decoded.
     par.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
-    EXPECT_EQ(MFXVideoDECODE_Init(session, &par), MFX_ERR_UNSUPPORTED);
+    EXPECT_EQ(MFXVideoDECODE_Init(session, &par), MFX_ERR_NONE);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Two-view streams through the public API: each view of a stereo clip whose second view
 // predicts only from itself equals ffmpeg's decode of the encode it was built from, and the
 // surfaces alternate between the views. A second view that predicts from the base view is
-// refused, since a single-view decoder cannot follow it.
+// decoded too (its own clips are in InterViewDecodeTest).
 #include "tests/mvc/MvcMedia.h"
 #include "tests/support/FfmpegReference.h"
+#include "tests/support/MvcConformance.h"
 #include "OpenDecoder.h"
 #include "SdkDecodeLoop.h"
 #include "TestMedia.h"
@@ -69,19 +70,28 @@ TEST(StereoDecodeTest, WithoutTheViewDescriptionOnlyTheBaseViewIsDecoded) {
     for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(run.pictures[i].md5, left[i]) << i;
 }
 
-TEST(StereoDecodeTest, InterViewPredictionIsRefused) {
+// The conformance stream whose second view (view id 2) predicts from the base view.
+TEST(StereoDecodeTest, ASecondViewPredictedFromTheBaseViewIsDecoded) {
     std::string path = Sample("MVCDS-4.264");
     ASSERT_FALSE(path.empty()) << "sample MVCDS-4.264 is missing from the repository's samples";
     SdkDecodeLoop::Options options;
     options.multiview = true;
     DecodeRun run = SdkDecodeLoop::Run(path, options);
-    EXPECT_EQ(run.status, MFX_ERR_UNSUPPORTED);
-    EXPECT_TRUE(run.pictures.empty());
+    ASSERT_EQ(run.status, MFX_ERR_NONE) << "failed at " << run.failedAt;
+    const auto base = FfmpegReference::FrameMd5(path, "yuv420p");
+    ASSERT_EQ(base.size(), qivo_test::SecondViewOfTheMvcConformanceSample().size());
+    ASSERT_EQ(run.pictures.size(), 2 * base.size());
+    for (size_t i = 0; i < base.size(); ++i) {
+        EXPECT_EQ(run.pictures[2 * i].info.FrameId.ViewId, 0) << i;
+        EXPECT_EQ(run.pictures[2 * i + 1].info.FrameId.ViewId, 2) << i;
+        EXPECT_EQ(run.pictures[2 * i].md5, base[i]) << "base picture " << i;
+        EXPECT_EQ(run.pictures[2 * i + 1].md5, qivo_test::SecondViewOfTheMvcConformanceSample()[i]) << "second view " << i;
+    }
 }
 
 // An application that gives only the view count at Init leaves the dependencies to the stream's
 // own subset SPS, which the first picture brings.
-TEST(StereoDecodeTest, InterViewPredictionFoundInTheStreamIsRefusedAtTheFirstPicture) {
+TEST(StereoDecodeTest, InterViewPredictionFoundInTheStreamIsFollowedFromTheFirstPicture) {
     std::string path = Sample("MVCDS-4.264");
     ASSERT_FALSE(path.empty()) << "sample MVCDS-4.264 is missing from the repository's samples";
     mfxExtMVCSeqDesc desc{};
@@ -97,10 +107,15 @@ TEST(StereoDecodeTest, InterViewPredictionFoundInTheStreamIsRefusedAtTheFirstPic
     OpenDecoder decoder(path, MFX_CODEC_AVC, options);
     ASSERT_EQ(decoder.headerStatus, MFX_ERR_NONE);
     ASSERT_EQ(decoder.Init(), MFX_ERR_NONE);
-    mfxFrameSurface1* out = nullptr;
-    mfxSyncPoint sync = nullptr;
-    EXPECT_EQ(decoder.Next(&out, &sync), MFX_ERR_UNSUPPORTED);
-    EXPECT_EQ(out, nullptr);
+    std::vector<mfxU16> views;
+    for (int i = 0; i < 4; ++i) {
+        mfxFrameSurface1* out = nullptr;
+        mfxSyncPoint sync = nullptr;
+        ASSERT_EQ(decoder.Next(&out, &sync), MFX_ERR_NONE) << i;
+        ASSERT_NE(out, nullptr);
+        views.push_back(out->Info.FrameId.ViewId);
+    }
+    EXPECT_EQ(views, (std::vector<mfxU16>{0, 2, 0, 2}));
 }
 
 }  // namespace

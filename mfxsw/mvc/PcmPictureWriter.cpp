@@ -1,0 +1,80 @@
+#include "PcmPictureWriter.h"
+
+#include "BitWriter.h"
+
+#include <cstring>
+
+namespace mfxsw {
+namespace {
+
+constexpr uint32_t kIPcm = 25;        // mb_type of an I_PCM macroblock in an I slice
+constexpr uint32_t kAllSlicesI = 7;  // slice_type: I, and every slice of the picture alike
+constexpr size_t kMacroblockBytes = 384;
+
+}  // namespace
+
+void PcmPictureWriter::AppendPictureParameters(uint32_t spsId, std::vector<uint8_t>& out) {
+    BitWriter w;
+    w.Ue(kPpsId);
+    w.Ue(spsId);
+    w.Flag(false);  // CAVLC
+    w.Flag(false);  // no bottom field order count
+    w.Ue(0);        // one slice group
+    w.Ue(0);
+    w.Ue(0);
+    w.Flag(false);  // no weighted prediction
+    w.U(2, 0);
+    w.Se(0);
+    w.Se(0);
+    w.Se(0);
+    w.Flag(true);   // deblocking control in the slice header
+    w.Flag(false);
+    w.Flag(false);
+    w.TrailingBits();
+    const uint8_t header = 0x68;
+    AppendNalUnit(&header, 1, w.Data().data(), w.Data().size(), out);
+}
+
+void PcmPictureWriter::AppendPicture(const InsertedPicture& insert, bool frameMbsOnly, uint32_t widthMbs,
+                                     uint32_t heightMbs, const PlanarPicture& picture,
+                                     std::vector<uint8_t>& out) {
+    BitWriter w;
+    w.Reserve(size_t(widthMbs) * heightMbs * (kMacroblockBytes + 2) + 64);
+    w.Ue(0);
+    w.Ue(kAllSlicesI);
+    w.Ue(kPpsId);
+    w.U(16, insert.frameNum);
+    if (!frameMbsOnly) w.Flag(false);
+    if (insert.idr) w.Ue(insert.idrPicId);
+    w.U(16, static_cast<uint32_t>(insert.poc) & 0xFFFF);
+    if (insert.idr) {
+        w.Flag(insert.noOutputOfPriorPics);
+        w.Flag(true);  // long-term index 0
+    } else {
+        w.Flag(true);  // adaptive marking: this picture replaces the last one at index 0
+        w.Ue(6);
+        w.Ue(0);
+        w.Ue(0);
+    }
+    w.Se(0);  // slice_qp_delta
+    w.Ue(1);  // deblocking off: the samples stay as they are
+    uint8_t block[kMacroblockBytes];
+    for (uint32_t my = 0; my < heightMbs; ++my) {
+        for (uint32_t mx = 0; mx < widthMbs; ++mx) {
+            w.Ue(kIPcm);
+            w.Align(false);
+            uint8_t* at = block;
+            for (int y = 0; y < 16; ++y, at += 16)
+                std::memcpy(at, picture.planes[0] + (my * 16 + y) * picture.strides[0] + mx * 16, 16);
+            for (int c = 1; c < 3; ++c)
+                for (int y = 0; y < 8; ++y, at += 8)
+                    std::memcpy(at, picture.planes[c] + (my * 8 + y) * picture.strides[c] + mx * 8, 8);
+            w.Bytes(block, kMacroblockBytes);
+        }
+    }
+    w.TrailingBits();
+    const uint8_t header = insert.idr ? 0x65 : 0x61;  // nal_ref_idc 3, IDR or not
+    AppendNalUnit(&header, 1, w.Data().data(), w.Data().size(), out);
+}
+
+}  // namespace mfxsw

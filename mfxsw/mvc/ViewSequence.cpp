@@ -1,0 +1,136 @@
+#include "ViewSequence.h"
+
+#include "AvcHeaderParser.h"
+#include "BitReader.h"
+
+namespace mfxsw {
+namespace {
+
+bool HasHighFields(uint32_t profile) {
+    switch (profile) {
+        case 100: case 110: case 122: case 244: case 44: case 83: case 86:
+        case 118: case 128: case 138: case 139: case 134: case 135:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SkipScalingList(BitReader& bits, int size) {
+    int last = 8, next = 8;
+    for (int j = 0; j < size; ++j) {
+        if (next != 0) {
+            const int32_t delta = bits.Se();
+            if (delta < -128 || delta > 127) return false;
+            next = (last + delta + 256) % 256;
+        }
+        last = next == 0 ? last : next;
+    }
+    return true;
+}
+
+void SkipHrd(BitReader& bits) {
+    const uint32_t count = bits.Ue() + 1;
+    bits.U(8);
+    for (uint32_t i = 0; i < count && i < 32; ++i) {
+        bits.Ue();
+        bits.Ue();
+        bits.Flag();
+    }
+    bits.U(20);
+}
+
+}  // namespace
+
+bool ViewSequence::Parse(const uint8_t* nal, size_t size, ViewSequence& out, std::string& why) {
+    why = "The dependent view's subset sequence parameter set cannot be read.";
+    if (size < 2) return false;
+    ViewSequence s;
+    StreamHeader header;
+    if (!AvcHeaderParser::ParseSubsetSps(nal + 1, size - 1, header, s.views)) return false;
+    BitReader bits(nal + 1, size - 1, true);
+    s.profile = bits.U(8);
+    bits.U(8);
+    s.level = bits.U(8);
+    s.id = bits.Ue();
+    s.highFieldsBegin = bits.Position();
+    if (HasHighFields(s.profile)) {
+        s.chromaFormatIdc = bits.Ue();
+        if (s.chromaFormatIdc == 3) s.separateColourPlane = bits.Flag();
+        s.bitDepthLuma = bits.Ue() + 8;
+        s.bitDepthChroma = bits.Ue() + 8;
+        bits.Flag();
+        if (bits.Flag()) {
+            const int lists = s.chromaFormatIdc == 3 ? 12 : 8;
+            for (int i = 0; i < lists; ++i)
+                if (bits.Flag() && !SkipScalingList(bits, i < 6 ? 16 : 64)) return false;
+        }
+    }
+    s.highFieldsEnd = bits.Position();
+    s.log2MaxFrameNum = bits.Ue() + 4;
+    s.pocType = bits.Ue();
+    if (s.log2MaxFrameNum > 16 || s.pocType > 2) return false;
+    if (s.pocType == 0) {
+        s.log2MaxPocLsb = bits.Ue() + 4;
+        if (s.log2MaxPocLsb > 16) return false;
+    } else if (s.pocType == 1) {
+        s.deltaPicOrderAlwaysZero = bits.Flag();
+        s.offsetForNonRefPic = bits.Se();
+        s.offsetForTopToBottomField = bits.Se();
+        const uint32_t cycle = bits.Ue();
+        if (cycle > 255) return false;
+        for (uint32_t i = 0; i < cycle; ++i) s.offsetForRefFrame.push_back(bits.Se());
+    }
+    s.maxNumRefFrames = bits.Ue();
+    s.gapsInFrameNumAllowed = bits.Flag();
+    s.sizeBegin = bits.Position();
+    s.widthMbs = bits.Ue() + 1;
+    s.heightMapUnits = bits.Ue() + 1;
+    s.frameMbsOnly = bits.Flag();
+    if (!s.frameMbsOnly) s.mbaff = bits.Flag();
+    bits.Flag();
+    if (bits.Flag())
+        for (int i = 0; i < 4; ++i) bits.Ue();
+    s.sizeEnd = bits.Position();
+    s.vui = bits.Flag();
+    if (s.vui) {
+        s.vuiBegin = bits.Position();
+        if (bits.Flag() && bits.U(8) == 255) bits.U(32);
+        if (bits.Flag()) bits.Flag();
+        if (bits.Flag()) {
+            bits.U(4);
+            if (bits.Flag()) bits.U(24);
+        }
+        if (bits.Flag()) {
+            bits.Ue();
+            bits.Ue();
+        }
+        if (bits.Flag()) {
+            bits.U(32);
+            bits.U(32);
+            bits.Flag();
+        }
+        const bool nalHrd = bits.Flag();
+        if (nalHrd) SkipHrd(bits);
+        const bool vclHrd = bits.Flag();
+        if (vclHrd) SkipHrd(bits);
+        if (nalHrd || vclHrd) bits.Flag();
+        bits.Flag();
+        s.restrictionFlagAt = bits.Position();
+        if (bits.Flag()) {
+            s.restrictionBegin = bits.Position();
+            bits.Flag();
+            for (int i = 0; i < 4; ++i) bits.Ue();
+            s.reorderAt = bits.Position();
+            s.maxNumReorderFrames = bits.Ue();
+            bits.Ue();
+            s.reorderStated = true;
+        }
+    }
+    if (bits.Overrun()) return false;
+    s.rbsp = bits.Rbsp();
+    out = std::move(s);
+    return true;
+}
+
+}  // namespace mfxsw

@@ -1,0 +1,66 @@
+#pragma once
+// The header of one slice of the dependent view (a slice extension unit), with where its parts
+// lie in the payload: a rewrite writes the fields it changes and copies the rest bit for bit.
+#include "ViewPictureParameters.h"
+#include "ViewSequence.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mfxsw {
+
+enum class SliceKind { kP, kB, kI, kSP, kSI };
+
+struct ListModification {
+    uint32_t idc = 3;
+    uint32_t value = 0;  // abs_diff_pic_num_minus1, long_term_pic_num or abs_diff_view_idx_minus1
+};
+
+struct MarkingOperation {
+    uint32_t op = 0;
+    uint32_t differenceOfPicNumsMinus1 = 0;
+    uint32_t longTermPicNum = 0;
+    uint32_t longTermFrameIdx = 0;
+    uint32_t maxLongTermFrameIdxPlus1 = 0;
+};
+
+struct ViewSliceHeader {
+    // From the unit's header and its view extension.
+    uint32_t nalRefIdc = 0;
+    bool idr = false;
+    bool anchor = false;
+    uint32_t viewId = 0;
+
+    uint32_t firstMb = 0;
+    uint32_t sliceTypeValue = 0;  // as coded, 0..9
+    SliceKind kind = SliceKind::kP;
+    uint32_t ppsId = 0;
+    uint32_t frameNum = 0;
+    bool fieldPic = false;
+    uint32_t idrPicId = 0;
+    uint32_t pocLsb = 0;
+    int32_t deltaPocBottom = 0;
+    int32_t deltaPoc[2] = {0, 0};
+    bool directSpatial = true;
+    uint32_t numRefIdxActive[2] = {0, 0};
+    std::vector<ListModification> modifications[2];
+    bool noOutputOfPriorPics = false, longTermReference = false, adaptiveMarking = false;
+    std::vector<MarkingOperation> marking;
+
+    std::vector<uint8_t> rbsp;          // from the byte after the view extension
+    size_t predWeightBegin = 0, predWeightEnd = 0;
+    size_t tailBegin = 0;               // cabac_init_idc .. the end of the header
+    size_t headerEnd = 0;               // where slice data begins (CABAC: before alignment)
+
+    bool Inter() const { return kind == SliceKind::kP || kind == SliceKind::kB; }
+
+    // `nal` is the whole unit (header byte first). `sps` and `pps` are those the slice refers
+    // to: the caller looks up pps by PpsIdOf first.
+    static bool PpsIdOf(const uint8_t* nal, size_t size, uint32_t& ppsId);
+    static bool Parse(const uint8_t* nal, size_t size, const ViewSequence& sps,
+                      const ViewPictureParameters& pps, ViewSliceHeader& out, std::string& why);
+};
+
+}  // namespace mfxsw
