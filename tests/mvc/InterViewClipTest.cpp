@@ -84,7 +84,8 @@ TEST_P(InterViewPicture, CodedAsAPlainSliceDecodesAsStated) {
     const std::string path = test::TempDir("plain") + "/plain.264";
     test::WriteFile(path, stream);
 
-    const std::size_t width = sps.widthInMbs * 16, height = sps.heightInMapUnits * 16;
+    const std::size_t width = sps.widthInMbs * 16;
+    const std::size_t height = sps.heightInMapUnits * (sps.frameMbsOnly ? 1 : 2) * 16;
     const std::size_t size = width * height * 3 / 2;
     const Bytes pictures = CodedPictures(path);
     ASSERT_EQ(pictures.size(), 2 * size);
@@ -97,7 +98,8 @@ TEST_P(InterViewPicture, CodedAsAPlainSliceDecodesAsStated) {
 INSTANTIATE_TEST_SUITE_P(Builder, InterViewPicture,
                          ::testing::Values(PlainCase{"cavlc", Kind::kCopy}, PlainCase{"cavlc", Kind::kShift},
                                            PlainCase{"cabac", Kind::kCopy}, PlainCase{"cabac", Kind::kShift},
-                                           PlainCase{"hd", Kind::kCopy}, PlainCase{"hd", Kind::kShift}),
+                                           PlainCase{"hd", Kind::kCopy}, PlainCase{"hd", Kind::kShift},
+                                           PlainCase{"mbaff", Kind::kCopy}, PlainCase{"mbaff", Kind::kShift}),
                          [](const auto& info) {
                              return std::string(info.param.variant) +
                                     (info.param.kind == Kind::kCopy ? "_copy" : "_shift");

@@ -80,8 +80,11 @@ void InterViewPictureWriter::WriteData(BitWriter& w, Kind kind) const {
     } else {
         // Median prediction hands the first macroblock's motion on to every later one, so only
         // the first sends a difference.
+        const bool macroblockPairs = sps_.mbAdaptiveFrameField;
         for (std::uint32_t mb = 0; mb < PicSizeInMbs(); ++mb) {
             w.Ue(0);  // mb_skip_run
+            // Pairs of frame macroblocks: the shift is the same as in a frame without pairs.
+            if (macroblockPairs && mb % 2 == 0) w.Flag(false);  // mb_field_decoding_flag
             w.Ue(kPredL0_16x16);
             w.Se(mb == 0 ? kShiftQuarterSamples : 0);  // mvd_l0 x
             w.Se(0);                                   // mvd_l0 y

@@ -113,7 +113,7 @@ std::optional<SequenceParameterSet> SequenceParameterSet::Read(RbspReader& r) {
     sps.widthInMbs = r.Ue() + 1;
     sps.heightInMapUnits = r.Ue() + 1;
     sps.frameMbsOnly = r.Flag();
-    if (!sps.frameMbsOnly) r.Flag();  // mb_adaptive_frame_field_flag
+    if (!sps.frameMbsOnly) sps.mbAdaptiveFrameField = r.Flag();
     r.Flag();  // direct_8x8_inference_flag
     if (r.Flag())
         for (auto& c : sps.crop) c = r.Ue();

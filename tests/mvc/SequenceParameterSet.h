@@ -24,6 +24,7 @@ struct SequenceParameterSet {
     std::uint32_t widthInMbs = 0;
     std::uint32_t heightInMapUnits = 0;
     bool frameMbsOnly = true;
+    bool mbAdaptiveFrameField = false;
     std::uint32_t crop[4] = {0, 0, 0, 0};  // left, right, top, bottom
     bool timingInfo = false;
     std::uint32_t numUnitsInTick = 0;
