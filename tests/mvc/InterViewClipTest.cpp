@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "tests/mvc/AccessUnitReader.h"
@@ -303,6 +304,68 @@ TEST_P(InterViewClip, DependentViewWithCopiesUndoneDecodesAsTheEncode) {
 
 INSTANTIATE_TEST_SUITE_P(Builder, InterViewClip, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The cavlc encode without its first P picture: the B pictures after it have no reference that
+// follows them, so list 1 would start with the IDR picture, whose copy moves differently.
+std::string EncodeWithoutFirstP(const std::string& dir) {
+    const auto units = ReadUnits(Variant("cavlc", "encode.264"));
+    Bytes stream;
+    bool dropped = false;
+    for (const AccessUnit& u : units) {
+        for (const auto* group : {&u.sps, &u.pps, &u.sei}) {
+            for (const NalUnit& n : *group) n.AppendTo(stream);
+        }
+        if (!dropped && u.header.sliceType == 0) {
+            dropped = true;
+            continue;
+        }
+        for (const NalUnit& n : u.slices) n.AppendTo(stream);
+    }
+    test::WriteFile(dir + "/no_first_p.264", stream);
+    return dir + "/no_first_p.264";
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* arguments;  // {encode}: the cavlc encode, {dir}: a scratch folder
+    int status;
+    const char* message;
+};
+
+class InterViewBuilderRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+// What cannot become an inter-view clip gives its reason and no file at all.
+TEST_P(InterViewBuilderRefuses, WithItsReasonAndNoFile) {
+    const std::string scratch = test::TempDir(std::string(GetParam().name) + "_input");
+    const std::string out = test::TempDir(GetParam().name);
+    std::string arguments = GetParam().arguments;
+    const std::pair<std::string, std::string> values[] = {
+        {"{encode}", Variant("cavlc", "encode.264")},
+        {"{stereo}", Variant("cavlc", "combined.264")},
+        {"{no_first_p}", arguments.find("{no_first_p}") != std::string::npos ? EncodeWithoutFirstP(scratch) : ""},
+        {"{missing}", scratch + "/missing.264"},
+    };
+    for (const auto& [key, value] : values)
+        for (auto at = arguments.find(key); at != std::string::npos; at = arguments.find(key))
+            arguments.replace(at, key.size(), "'" + value + "'");
+    int status = 0;
+    const std::string message =
+        test::Run("'" + test::BuilderPath() + "' " + arguments + " '" + out + "' 2>&1", &status);
+    EXPECT_EQ(status, GetParam().status) << message;
+    EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builder, InterViewBuilderRefuses,
+    ::testing::Values(
+        RefusalCase{"already_stereo", "--inter-view {stereo}", 1, "not a plain H.264 stream: NAL unit type 15"},
+        RefusalCase{"no_later_reference", "--inter-view {no_first_p}", 1, "has no later reference picture"},
+        RefusalCase{"one_view", "--inter-view --views 1 {encode}", 1, "declares 2 to 1024 views, not 1"},
+        RefusalCase{"missing_file", "--inter-view {missing}", 1, "cannot read"},
+        RefusalCase{"shift_without_inter_view", "--shift {encode} {encode}", 2, "usage:"},
+        RefusalCase{"two_encodes", "--inter-view {encode} {encode}", 2, "usage:"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qivo::mvc
