@@ -516,7 +516,9 @@ mfxStatus Decoder::SendSecond(std::vector<uint8_t>& bytes, int64_t accessUnit) {
     packet_->pos = -1;
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
     if (result < 0) ++errors_;
-    return MFX_ERR_NONE;
+    // Every send is followed by taking what is ready, as libavcodec's own tools do: with two
+    // packets sent back to back, its H.264 decoder was seen to lose the last picture at the drain.
+    return ReceiveViewFrames(1);
 }
 
 mfxStatus Decoder::NextView(mfxFrameSurface1& work, mfxFrameSurface1** out) {

@@ -26,7 +26,9 @@ bool ViewDpb::BuildLists(const ViewSequence& sps, const ViewSliceHeader& slice,
                          std::string& why) const {
     const uint32_t maxFrameNum = sps.MaxFrameNum();
     std::vector<const DpbPicture*> shorts, longs;
-    for (const DpbPicture& p : pictures_) (p.longTerm ? longs : shorts).push_back(&p);
+    // An IDR picture predicts from no earlier picture of its view.
+    if (!cur.idr)
+        for (const DpbPicture& p : pictures_) (p.longTerm ? longs : shorts).push_back(&p);
     std::sort(longs.begin(), longs.end(),
               [](const DpbPicture* a, const DpbPicture* b) { return a->longTermIdx < b->longTermIdx; });
     auto entry = [](const DpbPicture* p) {

@@ -93,7 +93,9 @@ TEST_P(InterViewPicture, CodedAsAPlainSliceDecodesAsStated) {
     const Bytes first(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(size));
     const Bytes second(pictures.begin() + static_cast<std::ptrdiff_t>(size), pictures.end());
     EXPECT_EQ(second, GetParam().kind == Kind::kCopy ? first : Shifted(first, width, height));
-    if (GetParam().kind == Kind::kShift) EXPECT_NE(second, first);
+    if (GetParam().kind == Kind::kShift) {
+        EXPECT_NE(second, first);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builder, InterViewPicture,
@@ -213,7 +215,9 @@ TEST_P(InterViewClip, DependentViewHoldsCopiesShiftsAndTheBaseSlices) {
         std::vector<NalUnit> prefixes, dependent;
         bool dependentPart = false;
         for (const NalUnit& u : combined[i]) {
-            if (u.Type() == NalUnit::kSps || u.Type() == NalUnit::kPps) ASSERT_TRUE(sets.Add(u));
+            if (u.Type() == NalUnit::kSps || u.Type() == NalUnit::kPps) {
+                ASSERT_TRUE(sets.Add(u));
+            }
             dependentPart = dependentPart || u.Type() == NalUnit::kDependentViewDelimiter;
             if (dependentPart && u.Type() == NalUnit::kSliceExtension) dependent.push_back(u);
             if (u.Type() == NalUnit::kPrefix) prefixes.push_back(u);
@@ -245,7 +249,9 @@ TEST_P(InterViewClip, DependentViewHoldsCopiesShiftsAndTheBaseSlices) {
             EXPECT_EQ(header->ppsId, copyPps);
             EXPECT_EQ(header->frameNum, base.header.frameNum);
             EXPECT_EQ(header->pocLsb, base.header.pocLsb);
-            if (base.idr) EXPECT_EQ(header->idrPicId, base.header.idrPicId);
+            if (base.idr) {
+                EXPECT_EQ(header->idrPicId, base.header.idrPicId);
+            }
         } else {
             ASSERT_EQ(dependent.size(), base.slices.size());
             for (std::size_t s = 0; s < dependent.size(); ++s) {
@@ -256,8 +262,9 @@ TEST_P(InterViewClip, DependentViewHoldsCopiesShiftsAndTheBaseSlices) {
     }
     flushPeriod();
     ASSERT_NE(copyPps, 999u);
-    if (GetParam().shifts)
+    if (GetParam().shifts) {
         EXPECT_NE(std::find(expectedList.begin(), expectedList.end(), "shifted"), expectedList.end());
+    }
 
     std::istringstream described(std::string(
         [&] { Bytes b = test::ReadFile(Path("dependent_pictures.txt")); return std::string(b.begin(), b.end()); }()));
