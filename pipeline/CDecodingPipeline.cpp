@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "common/ErrorReport.h"
 #include "devices/CD3D11Device.h"
@@ -422,6 +423,13 @@ mfxStatus CDecodingPipeline::AllocSurfacePool() {
 
     mfxStatus status = decoder_->Query(&videoParams_, &videoParams_);
     if (status < MFX_ERR_NONE) {
+        // The runtime has no decoder yet to give its reason; this one the stream's own
+        // description tells.
+        if (status == MFX_ERR_UNSUPPORTED && mvcSeqDesc_ && mvcSeqDesc_->NumView > 2) {
+            const std::string reason =
+                "The stream has " + std::to_string(mvcSeqDesc_->NumView) + " views; two are decoded.";
+            LogError(reason.c_str());
+        }
         Report(status, 297);
         return status;
     }

@@ -424,6 +424,28 @@ TEST_P(InterViewExportTest, SideBySideHoldsTheBasePictureAndTheSecondViewAsBuilt
 INSTANTIATE_TEST_SUITE_P(InputPaths, InterViewExportTest, ::testing::ValuesIn(kInterViewSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the runtime cannot decode exactly it refuses, and the clip's log says why.
+TEST(InterViewExportTest, ARefusedClipSaysWhyInItsLog) {
+    const struct {
+        const char* variant;
+        const char* reason;
+    } cases[] = {
+        {"mbaff", "ERROR: The dependent view may code fields or macroblock-adaptive frames; only frame "
+                  "pictures are decoded.\n"},
+        {"three_views", "ERROR: The stream has 3 views; two are decoded.\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string descriptor = dir.File("clip.qivo");
+        WriteFile(descriptor, "[Video]\nfilename=" + StereoMedia(std::string("interview/") + c.variant) +
+                                  "/combined.264\ncodec=mvc\nframe_rate=25\nnum_frames=12\nlog_file=clip.log\n");
+        const RunResult run = RunHost(dir, dir.Path(), "export " + descriptor + " -o " + dir.File("clip.y4m"));
+        EXPECT_EQ(run.status, 1) << c.variant;
+        EXPECT_FALSE(Exists(dir.File("clip.y4m"))) << c.variant;
+        EXPECT_NE(ReadFile(dir.File("clip.log")).find(c.reason), std::string::npos) << c.variant << ": " << run.err;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Audio
 
