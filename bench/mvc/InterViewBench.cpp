@@ -1,0 +1,433 @@
+// What the second view of a two-view H.264 clip costs: rounds alternate between decoding the
+// clip's both views and its base view alone, through the same runtime and dispatcher and the
+// same decode loop (1 MiB bitstream buffer topped up from the file, system-memory NV12
+// surfaces, AsyncDepth 4, one synchronised picture at a time, the runtime's default threads).
+// The only difference between the sides is the view description attached to the parameters,
+// as the plug-in attaches it for a stereo clip; without it the runtime decodes the base view.
+// Both sides get the same surface pool, the one the two views need.
+//
+// The clip's second view predicts from the base view in most of its pictures, and the runtime
+// decodes each of those with the base picture inserted into the second view's stream, so the
+// figure is the cost of the second view at its most expensive, not of a view that merely rides
+// along. The output says how many pictures do so.
+//
+// Usage: mvc_bench [ROUNDS]   (the clip is made on first use)
+#include "common/MediaRuntime.h"
+
+#include <mfxvideo.h>
+// Needs the types of mfxvideo.h before it.
+#include <mfxmvc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr mfxU16 kAsyncDepth = 4;
+constexpr size_t kBufferSize = 1 << 20;
+// What QueryIOSurf suggests for two views at kAsyncDepth; checked on every run.
+constexpr mfxU16 kSurfaces = 2 * kAsyncDepth;
+
+enum class Views { kBaseOnly, kBoth };
+
+const char* NameOf(Views views) { return views == Views::kBoth ? "both views" : "base only"; }
+
+struct FileClose {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+struct SessionClose {
+    void operator()(mfxSession s) const {
+        MFXVideoDECODE_Close(s);
+        MFXClose(s);
+    }
+};
+using SessionPtr = std::unique_ptr<std::remove_pointer_t<mfxSession>, SessionClose>;
+
+// The clip fed as the plug-in's reader feeds it: appended after the unread bytes, the buffer
+// doubled only when a single unit does not fit.
+class ClipReader {
+public:
+    explicit ClipReader(const std::string& path)
+        : file_(std::fopen(path.c_str(), "rb")), buffer_(kBufferSize) {
+        bs.Data = buffer_.data();
+        bs.MaxLength = static_cast<mfxU32>(buffer_.size());
+    }
+    bool IsOpen() const { return file_ != nullptr; }
+
+    // False at the end of the file.
+    bool Read() {
+        if (bs.DataLength == bs.MaxLength) Grow();
+        std::memmove(bs.Data, bs.Data + bs.DataOffset, bs.DataLength);
+        bs.DataOffset = 0;
+        size_t n = std::fread(bs.Data + bs.DataLength, 1, bs.MaxLength - bs.DataLength, file_.get());
+        bs.DataLength += static_cast<mfxU32>(n);
+        return n > 0;
+    }
+
+    mfxBitstream bs{};
+
+private:
+    void Grow() {
+        std::vector<mfxU8> bigger(buffer_.size() * 2);
+        std::memcpy(bigger.data(), bs.Data + bs.DataOffset, bs.DataLength);
+        buffer_.swap(bigger);
+        bs.Data = buffer_.data();
+        bs.DataOffset = 0;
+        bs.MaxLength = static_cast<mfxU32>(buffer_.size());
+    }
+
+    std::unique_ptr<FILE, FileClose> file_;
+    std::vector<mfxU8> buffer_;
+};
+
+// The view description as the plug-in asks for it: counts first, then the arrays.
+class ViewDescription {
+public:
+    ViewDescription() {
+        desc_.Header.BufferId = MFX_EXTBUFF_MVC_SEQ_DESC;
+        desc_.Header.BufferSz = sizeof desc_;
+        ext_[0] = &desc_.Header;
+    }
+    ViewDescription(const ViewDescription&) = delete;
+    ViewDescription& operator=(const ViewDescription&) = delete;
+
+    void AttachTo(mfxVideoParam& par) {
+        par.ExtParam = ext_;
+        par.NumExtParam = 1;
+    }
+    // After DecodeHeader answered MFX_ERR_NOT_ENOUGH_BUFFER: false when the arrays were
+    // already given, so the answer means something else.
+    bool MakeRoom() {
+        if (desc_.View) return false;
+        views_.resize(desc_.NumView);
+        viewIds_.resize(desc_.NumViewId);
+        points_.resize(desc_.NumOP);
+        desc_.View = views_.data();
+        desc_.NumViewAlloc = desc_.NumView;
+        desc_.ViewId = viewIds_.data();
+        desc_.NumViewIdAlloc = desc_.NumViewId;
+        desc_.OP = points_.data();
+        desc_.NumOPAlloc = desc_.NumOP;
+        return true;
+    }
+    mfxU32 NumView() const { return desc_.NumView; }
+
+private:
+    mfxExtMVCSeqDesc desc_{};
+    mfxExtBuffer* ext_[1] = {};
+    std::vector<mfxMVCViewDependency> views_;
+    std::vector<mfxU16> viewIds_;
+    std::vector<mfxMVCOperationPoint> points_;
+};
+
+// System-memory NV12 surfaces laid out as the plug-in's allocator lays them out.
+class SurfacePool {
+public:
+    SurfacePool(const mfxFrameInfo& info, mfxU16 count) : surfaces_(count) {
+        const size_t pitch = (info.Width + 31u) & ~31u, rows = (info.Height + 31u) & ~31u;
+        for (auto& surface : surfaces_) {
+            memory_.emplace_back(pitch * rows * 3 / 2);
+            surface.Info = info;
+            surface.Data.Y = memory_.back().data();
+            surface.Data.UV = surface.Data.Y + pitch * rows;
+            surface.Data.V = surface.Data.UV + 1;
+            surface.Data.PitchLow = static_cast<mfxU16>(pitch);
+        }
+    }
+    mfxFrameSurface1* Free() {
+        for (auto& s : surfaces_)
+            if (s.Data.Locked == 0) return &s;
+        return nullptr;
+    }
+
+private:
+    std::vector<mfxFrameSurface1> surfaces_;
+    std::vector<std::vector<mfxU8>> memory_;
+};
+
+struct DecodeResult {
+    long pictures[2] = {0, 0};  // per view id
+    mfxU16 suggestedSurfaces = 0;
+    std::string error;  // the step that failed and its status; empty on success
+};
+
+std::string Failure(const char* step, mfxStatus status) {
+    return std::string(step) + " answered " + std::to_string(status);
+}
+
+// One session from MFXInit to MFXClose, decoding the whole clip.
+DecodeResult Decode(const std::string& path, Views views) {
+    DecodeResult result;
+    ClipReader reader(path);
+    if (!reader.IsOpen()) {
+        result.error = "cannot open " + path;
+        return result;
+    }
+    reader.Read();
+    mfxBitstream& bs = reader.bs;
+
+    // Declared before the session, which may still touch the surfaces while it closes.
+    std::unique_ptr<SurfacePool> pool;
+    ViewDescription description;
+    mfxVersion version{};
+    version.Major = 1;
+    mfxSession raw = nullptr;
+    mfxStatus status = MFXInit(MFX_IMPL_AUTO_ANY, &version, &raw);
+    if (status != MFX_ERR_NONE) {
+        result.error = Failure("MFXInit", status);
+        return result;
+    }
+    SessionPtr session(raw);
+
+    mfxVideoParam par{};
+    par.mfx.CodecId = MFX_CODEC_AVC;
+    if (views == Views::kBoth) description.AttachTo(par);
+    for (;;) {
+        status = MFXVideoDECODE_DecodeHeader(raw, &bs, &par);
+        if (status == MFX_ERR_NOT_ENOUGH_BUFFER && views == Views::kBoth && description.MakeRoom())
+            continue;
+        if (status != MFX_ERR_MORE_DATA) break;
+        if (!reader.Read()) break;
+    }
+    if (status < MFX_ERR_NONE) {
+        result.error = Failure("DecodeHeader", status);
+        return result;
+    }
+    if (views == Views::kBoth && description.NumView() != 2) {
+        result.error = "the clip describes " + std::to_string(description.NumView()) + " views, not 2";
+        return result;
+    }
+    par.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    par.AsyncDepth = kAsyncDepth;
+    if ((status = MFXVideoDECODE_Query(raw, &par, &par)) < MFX_ERR_NONE) {
+        result.error = Failure("Query", status);
+        return result;
+    }
+    mfxFrameAllocRequest request{};
+    if ((status = MFXVideoDECODE_QueryIOSurf(raw, &par, &request)) < MFX_ERR_NONE) {
+        result.error = Failure("QueryIOSurf", status);
+        return result;
+    }
+    result.suggestedSurfaces = request.NumFrameSuggested;
+    if (request.NumFrameSuggested > kSurfaces) {
+        result.error = "QueryIOSurf suggests " + std::to_string(request.NumFrameSuggested) +
+                       " surfaces, the pool holds " + std::to_string(kSurfaces);
+        return result;
+    }
+    pool = std::make_unique<SurfacePool>(request.Info, kSurfaces);
+    if ((status = MFXVideoDECODE_Init(raw, &par)) < MFX_ERR_NONE) {
+        result.error = Failure("Init", status);
+        return result;
+    }
+
+    auto deliver = [&](mfxFrameSurface1* out, mfxSyncPoint sync) {
+        mfxStatus synced = MFXVideoCORE_SyncOperation(raw, sync, 300000);
+        if (synced != MFX_ERR_NONE) return Failure("SyncOperation", synced);
+        const mfxU16 view = out->Info.FrameId.ViewId;
+        if (view > 1) return "a picture of view " + std::to_string(view);
+        ++result.pictures[view];
+        return std::string();
+    };
+    // The first call decodes what the header search left in the buffer; a null bitstream
+    // drains the pictures libavcodec still holds.
+    bool draining = false;
+    status = MFX_ERR_NONE;
+    for (;;) {
+        if (status == MFX_ERR_MORE_DATA) {
+            if (draining) break;
+            draining = !reader.Read();
+        }
+        mfxFrameSurface1* work = pool->Free();
+        if (!work) {
+            result.error = "no free surface";
+            return result;
+        }
+        mfxFrameSurface1* out = nullptr;
+        mfxSyncPoint sync = nullptr;
+        status = MFXVideoDECODE_DecodeFrameAsync(raw, draining ? nullptr : &bs, work, &out, &sync);
+        if (status == MFX_ERR_NONE || (status > MFX_ERR_NONE && sync)) {
+            if (!(result.error = deliver(out, sync)).empty()) return result;
+        } else if (status < MFX_ERR_NONE && status != MFX_ERR_MORE_DATA &&
+                   status != MFX_ERR_MORE_SURFACE) {
+            result.error = Failure(draining ? "DecodeFrameAsync while draining" : "DecodeFrameAsync", status);
+            return result;
+        }
+    }
+    return result;
+}
+
+// The second view's pictures in the clip, read from its slice extension units: all of them,
+// and the IDR ones (the builder codes those as copies of the base picture).
+struct SecondViewUnits {
+    long pictures = 0;
+    long idr = 0;
+};
+
+bool CountSecondView(const std::string& path, SecondViewUnits* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
+    constexpr unsigned kSliceExtension = 20;
+    for (size_t i = 0; i + 8 < data.size(); ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        const unsigned char* unit = &data[i + 3];
+        if ((unit[0] & 0x1f) != kSliceExtension || (unit[1] & 0x80)) continue;  // not MVC
+        const unsigned viewId = (unsigned(unit[2]) << 2) | (unit[3] >> 6);
+        // first_mb_in_slice is 0 exactly when the slice header's first bit is set.
+        if (viewId != 1 || !(unit[4] & 0x80)) continue;
+        ++out->pictures;
+        if (!(unit[1] & 0x40)) ++out->idr;
+    }
+    return true;
+}
+
+// "coded W H crop L R T B", then per picture in output order "base" or "shifted".
+bool CountShifted(const std::string& path, long* pictures, long* shifted) {
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("coded ", 0) != 0) return false;
+    *pictures = *shifted = 0;
+    while (std::getline(in, line)) {
+        if (line == "shifted") ++*shifted;
+        else if (line != "base") return false;
+        ++*pictures;
+    }
+    return true;
+}
+
+long FramesIn(const std::string& path) {
+    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=nb_read_frames -of csv=p=0 '" + path + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    long frames = 0;
+    if (!pipe || std::fscanf(pipe.get(), "%ld", &frames) != 1) return -1;
+    return frames;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Decodes and checks the picture count of each view; the time in seconds, or a negative
+// value after saying what went wrong.
+double TimedRun(const std::string& clip, Views views, long basePictures, DecodeResult* last) {
+    const auto start = Clock::now();
+    DecodeResult result = Decode(clip, views);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "mvc_bench: %s: %s\n", NameOf(views), result.error.c_str());
+        return -1;
+    }
+    const long expectedSecond = views == Views::kBoth ? basePictures : 0;
+    if (result.pictures[0] != basePictures || result.pictures[1] != expectedSecond) {
+        std::fprintf(stderr,
+                     "mvc_bench: %s: decoded %ld base and %ld second-view pictures, expected %ld "
+                     "and %ld\n",
+                     NameOf(views), result.pictures[0], result.pictures[1], basePictures,
+                     expectedSecond);
+        return -1;
+    }
+    *last = result;
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (rounds < 1) {
+        std::fprintf(stderr, "usage: mvc_bench [ROUNDS]\n");
+        return 2;
+    }
+    const std::string dir = MVC_BENCH_CLIP_DIR;
+    const std::string make = std::string("bash '") + MVC_BENCH_SCRIPT + "' '" + dir + "' '" +
+                             MVC_CLIP_BUILDER + "'";
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "mvc_bench: cannot make the benchmark clip\n");
+        return 1;
+    }
+    const std::string clip = dir + "/combined.264";
+    qivo::MediaRuntime runtime;
+    if (!runtime.IsLoaded()) {
+        std::fprintf(stderr, "mvc_bench: runtime not loaded: %s\n", runtime.Error().c_str());
+        return 1;
+    }
+
+    // The base picture count comes from ffmpeg's decode of the encode, not from the runtime.
+    const long basePictures = FramesIn(dir + "/encode.264");
+    long listed = 0, shifted = 0;
+    SecondViewUnits second;
+    if (basePictures <= 0 || !CountShifted(dir + "/dependent_pictures.txt", &listed, &shifted) ||
+        !CountSecondView(clip, &second)) {
+        std::fprintf(stderr, "mvc_bench: cannot read the clip's description in %s\n", dir.c_str());
+        return 1;
+    }
+    if (listed != basePictures || second.pictures != basePictures) {
+        std::fprintf(stderr,
+                     "mvc_bench: ffprobe counts %ld pictures in the encode, the builder lists %ld, "
+                     "the clip holds %ld of the second view\n",
+                     basePictures, listed, second.pictures);
+        return 1;
+    }
+
+    // An untimed run of each side first, so that no side pays for the cold file or library.
+    DecodeResult both, base;
+    if (TimedRun(clip, Views::kBoth, basePictures, &both) < 0 ||
+        TimedRun(clip, Views::kBaseOnly, basePictures, &base) < 0)
+        return 1;
+
+    std::printf("clip: %s\n", clip.c_str());
+    std::printf("  1920x1080, %ld pictures per view; second view: %ld of %ld pictures predict from the\n"
+                "  base view (%ld IDR copies, %ld shifted non-reference pictures), each decoded\n"
+                "  with its base picture inserted; the other %ld repeat the base slices\n",
+                basePictures, second.idr + shifted, second.pictures, second.idr, shifted,
+                second.pictures - second.idr - shifted);
+    std::printf("set-up: system memory, AsyncDepth %u, %u surfaces on both sides (QueryIOSurf "
+                "suggests %u / %u), runtime's default threads\n",
+                kAsyncDepth, kSurfaces, both.suggestedSurfaces, base.suggestedSurfaces);
+    std::printf("%d rounds after one untimed run of each side; the side that starts alternates\n\n",
+                rounds);
+
+    std::vector<double> bothTimes, baseTimes;
+    for (int round = 0; round < rounds; ++round) {
+        const Views order[2] = {round % 2 ? Views::kBaseOnly : Views::kBoth,
+                                round % 2 ? Views::kBoth : Views::kBaseOnly};
+        for (Views views : order) {
+            const double seconds = TimedRun(clip, views, basePictures, views == Views::kBoth ? &both : &base);
+            if (seconds < 0) return 1;
+            (views == Views::kBoth ? bothTimes : baseTimes).push_back(seconds);
+        }
+        std::printf("round %d   both views %7.3f s   base only %7.3f s   ratio %.2f\n", round + 1,
+                    bothTimes.back(), baseTimes.back(), bothTimes.back() / baseTimes.back());
+        std::fflush(stdout);
+    }
+
+    const double medianBoth = Median(bothTimes), medianBase = Median(baseTimes);
+    const double bestBoth = Best(bothTimes), bestBase = Best(baseTimes);
+    std::printf("\n             best       median     (%ld pictures per view)\n", basePictures);
+    std::printf("both views  %7.3f s  %7.3f s   %6.1f pictures/s of each view at the median\n", bestBoth,
+                medianBoth, basePictures / medianBoth);
+    std::printf("base only   %7.3f s  %7.3f s   %6.1f pictures/s at the median\n", bestBase, medianBase,
+                basePictures / medianBase);
+    std::printf("ratio two-view / base-only: median %.2f, best %.2f (target: at most 2.50, %s)\n",
+                medianBoth / medianBase, bestBoth / bestBase,
+                medianBoth / medianBase <= 2.5 ? "met" : "not met");
+    return 0;
+}
