@@ -11,7 +11,10 @@
 // figure is the cost of the second view at its most expensive, not of a view that merely rides
 // along. The output says how many pictures do so.
 //
-// Usage: mvc_bench [ROUNDS]   (the clip is made on first use)
+// Usage: mvc_bench [ROUNDS] [CLIP_DIR]
+// The clip is made on first use. CLIP_DIR names another folder of the clip builder's
+// --inter-view outputs beside their encode.264, e.g. one made without --shift to see what the
+// shifted pictures cost.
 #include "common/MediaRuntime.h"
 
 #include <mfxvideo.h>
@@ -161,6 +164,7 @@ private:
 struct DecodeResult {
     long pictures[2] = {0, 0};  // per view id
     mfxU16 suggestedSurfaces = 0;
+    mfxU16 width = 0, height = 0;  // visible, as DecodeHeader describes the stream
     std::string error;  // the step that failed and its status; empty on success
 };
 
@@ -206,6 +210,8 @@ DecodeResult Decode(const std::string& path, Views views) {
         result.error = Failure("DecodeHeader", status);
         return result;
     }
+    result.width = par.mfx.FrameInfo.CropW;
+    result.height = par.mfx.FrameInfo.CropH;
     if (views == Views::kBoth && description.NumView() != 2) {
         result.error = "the clip describes " + std::to_string(description.NumView()) + " views, not 2";
         return result;
@@ -352,14 +358,14 @@ double TimedRun(const std::string& clip, Views views, long basePictures, DecodeR
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    if (rounds < 1) {
-        std::fprintf(stderr, "usage: mvc_bench [ROUNDS]\n");
+    if (rounds < 1 || argc > 3) {
+        std::fprintf(stderr, "usage: mvc_bench [ROUNDS] [CLIP_DIR]\n");
         return 2;
     }
-    const std::string dir = MVC_BENCH_CLIP_DIR;
+    const std::string dir = argc > 2 ? argv[2] : MVC_BENCH_CLIP_DIR;
     const std::string make = std::string("bash '") + MVC_BENCH_SCRIPT + "' '" + dir + "' '" +
                              MVC_CLIP_BUILDER + "'";
-    if (std::system(make.c_str()) != 0) {
+    if (argc <= 2 && std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "mvc_bench: cannot make the benchmark clip\n");
         return 1;
     }
@@ -394,10 +400,10 @@ int main(int argc, char** argv) {
         return 1;
 
     std::printf("clip: %s\n", clip.c_str());
-    std::printf("  1920x1080, %ld pictures per view; second view: %ld of %ld pictures predict from the\n"
+    std::printf("  %ux%u, %ld pictures per view; second view: %ld of %ld pictures predict from the\n"
                 "  base view (%ld IDR copies, %ld shifted non-reference pictures), each decoded\n"
                 "  with its base picture inserted; the other %ld repeat the base slices\n",
-                basePictures, second.idr + shifted, second.pictures, second.idr, shifted,
+                base.width, base.height, basePictures, second.idr + shifted, second.pictures, second.idr, shifted,
                 second.pictures - second.idr - shifted);
     std::printf("set-up: system memory, AsyncDepth %u, %u surfaces on both sides (QueryIOSurf "
                 "suggests %u / %u), runtime's default threads\n",
