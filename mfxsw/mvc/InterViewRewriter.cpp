@@ -1,11 +1,11 @@
 #include "InterViewRewriter.h"
 
 #include "BitWriter.h"
+#include "PictureOrderScaling.h"
 #include "StartCode.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 
 namespace mfxsw {
 namespace {
@@ -15,25 +15,6 @@ constexpr uint32_t kNewMaxFrameNum = 65536;
 constexpr uint32_t kLog2NewMaxFrameNum = 16, kLog2NewMaxPocLsb = 16;
 constexpr uint32_t kMaxSlots = 8;
 constexpr uint32_t kMaxReorder = 16;
-
-// Temporal direct and implicit weights scale by picture order distances; the rewrite doubles
-// them, which must leave every scale factor the same.
-struct Scaling {
-    bool sameOrder = false;
-    int32_t distScaleFactor = 0;
-    bool operator==(const Scaling& o) const {
-        return sameOrder == o.sameOrder && distScaleFactor == o.distScaleFactor;
-    }
-};
-
-Scaling ScaleFor(int64_t cur, int64_t poc0, int64_t poc1) {
-    auto clip = [](int64_t lo, int64_t hi, int64_t v) { return std::min(hi, std::max(lo, v)); };
-    const int64_t tb = clip(-128, 127, cur - poc0);
-    const int64_t td = clip(-128, 127, poc1 - poc0);
-    if (td == 0) return Scaling{true, 0};
-    const int64_t tx = (16384 + std::llabs(td / 2)) / td;
-    return Scaling{false, static_cast<int32_t>(clip(-1024, 1023, (tb * tx + 32) >> 6))};
-}
 
 }  // namespace
 
@@ -207,7 +188,8 @@ InterViewRewriter::Result InterViewRewriter::CheckExactness(const Slice& slice, 
     };
     auto check = [&](const DpbPicture* p0, const DpbPicture* p1) {
         return !p0 || !p1 ||
-               ScaleFor(cur.poc, p0->poc, p1->poc) == ScaleFor(cur.newPoc, p0->newPoc, p1->newPoc);
+               PictureOrderScaling::Of(cur.poc, p0->poc, p1->poc) ==
+                   PictureOrderScaling::Of(cur.newPoc, p0->newPoc, p1->newPoc);
     };
     const char kInexact[] = "The dependent view's picture order counts cannot be rewritten without "
                             "changing a direct or weighted prediction.";
