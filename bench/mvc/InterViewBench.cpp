@@ -51,6 +51,7 @@ struct FileClose {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// Closes the decoder too when a run ends early; after its own Close the second is a no-op.
 struct SessionClose {
     void operator()(mfxSession s) const {
         MFXVideoDECODE_Close(s);
@@ -272,6 +273,7 @@ DecodeResult Decode(const std::string& path, Views views) {
             return result;
         }
     }
+    if ((status = MFXVideoDECODE_Close(raw)) != MFX_ERR_NONE) result.error = Failure("Close", status);
     return result;
 }
 
