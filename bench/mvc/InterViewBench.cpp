@@ -30,9 +30,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -333,15 +336,29 @@ double Median(std::vector<double> v) {
 
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// Decodes and checks the picture count of each view; the time in seconds, or a negative
-// value after saying what went wrong.
-double TimedRun(const std::string& clip, Views views, long basePictures, DecodeResult* last) {
+// The process's processor time so far, of every thread (libavcodec's workers included, also
+// the ones that have ended): less disturbed than the wall clock when other work shares the
+// machine.
+double CpuSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+// Decodes and checks the picture count of each view; nothing after saying what went wrong.
+std::optional<Timing> TimedRun(const std::string& clip, Views views, long basePictures, DecodeResult* last) {
+    const double cpuStart = CpuSeconds();
     const auto start = Clock::now();
     DecodeResult result = Decode(clip, views);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const Timing timing{std::chrono::duration<double>(Clock::now() - start).count(), CpuSeconds() - cpuStart};
     if (!result.error.empty()) {
         std::fprintf(stderr, "mvc_bench: %s: %s\n", NameOf(views), result.error.c_str());
-        return -1;
+        return std::nullopt;
     }
     const long expectedSecond = views == Views::kBoth ? basePictures : 0;
     if (result.pictures[0] != basePictures || result.pictures[1] != expectedSecond) {
@@ -350,11 +367,20 @@ double TimedRun(const std::string& clip, Views views, long basePictures, DecodeR
                      "and %ld\n",
                      NameOf(views), result.pictures[0], result.pictures[1], basePictures,
                      expectedSecond);
-        return -1;
+        return std::nullopt;
     }
     *last = result;
-    return seconds;
+    return timing;
 }
+
+// One side's rounds.
+struct Side {
+    std::vector<double> wall, cpu;
+    void Add(const Timing& t) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+};
 
 }  // namespace
 
@@ -397,45 +423,51 @@ int main(int argc, char** argv) {
 
     // An untimed run of each side first, so that no side pays for the cold file or library.
     DecodeResult both, base;
-    if (TimedRun(clip, Views::kBoth, basePictures, &both) < 0 ||
-        TimedRun(clip, Views::kBaseOnly, basePictures, &base) < 0)
+    if (!TimedRun(clip, Views::kBoth, basePictures, &both) ||
+        !TimedRun(clip, Views::kBaseOnly, basePictures, &base))
         return 1;
 
     std::printf("clip: %s\n", clip.c_str());
     std::printf("  %ux%u, %ld pictures per view; second view: %ld of %ld pictures predict from the\n"
                 "  base view (%ld IDR copies, %ld shifted non-reference pictures), each decoded\n"
                 "  with its base picture inserted; the other %ld repeat the base slices\n",
-                base.width, base.height, basePictures, second.idr + shifted, second.pictures, second.idr, shifted,
-                second.pictures - second.idr - shifted);
+                base.width, base.height, basePictures, second.idr + shifted, second.pictures, second.idr,
+                shifted, second.pictures - second.idr - shifted);
     std::printf("set-up: system memory, AsyncDepth %u, %u surfaces on both sides (QueryIOSurf "
                 "suggests %u / %u), runtime's default threads\n",
                 kAsyncDepth, kSurfaces, both.suggestedSurfaces, base.suggestedSurfaces);
     std::printf("%d rounds after one untimed run of each side; the side that starts alternates\n\n",
                 rounds);
 
-    std::vector<double> bothTimes, baseTimes;
+    Side bothSide, baseSide;
     for (int round = 0; round < rounds; ++round) {
         const Views order[2] = {round % 2 ? Views::kBaseOnly : Views::kBoth,
                                 round % 2 ? Views::kBoth : Views::kBaseOnly};
         for (Views views : order) {
-            const double seconds = TimedRun(clip, views, basePictures, views == Views::kBoth ? &both : &base);
-            if (seconds < 0) return 1;
-            (views == Views::kBoth ? bothTimes : baseTimes).push_back(seconds);
+            const std::optional<Timing> timing =
+                TimedRun(clip, views, basePictures, views == Views::kBoth ? &both : &base);
+            if (!timing) return 1;
+            (views == Views::kBoth ? bothSide : baseSide).Add(*timing);
         }
-        std::printf("round %d   both views %7.3f s   base only %7.3f s   ratio %.2f\n", round + 1,
-                    bothTimes.back(), baseTimes.back(), bothTimes.back() / baseTimes.back());
+        std::printf("round %d   both views %7.3f s (cpu %6.3f s)   base only %7.3f s (cpu %6.3f s)   "
+                    "ratio %.2f\n",
+                    round + 1, bothSide.wall.back(), bothSide.cpu.back(), baseSide.wall.back(),
+                    baseSide.cpu.back(), bothSide.wall.back() / baseSide.wall.back());
         std::fflush(stdout);
     }
 
-    const double medianBoth = Median(bothTimes), medianBase = Median(baseTimes);
-    const double bestBoth = Best(bothTimes), bestBase = Best(baseTimes);
-    std::printf("\n             best       median     (%ld pictures per view)\n", basePictures);
-    std::printf("both views  %7.3f s  %7.3f s   %6.1f pictures/s of each view at the median\n", bestBoth,
-                medianBoth, basePictures / medianBoth);
-    std::printf("base only   %7.3f s  %7.3f s   %6.1f pictures/s at the median\n", bestBase, medianBase,
-                basePictures / medianBase);
-    std::printf("ratio two-view / base-only: median %.2f, best %.2f (target: at most 2.50, %s)\n",
-                medianBoth / medianBase, bestBoth / bestBase,
+    const double medianBoth = Median(bothSide.wall), medianBase = Median(baseSide.wall);
+    const double bestBoth = Best(bothSide.wall), bestBase = Best(baseSide.wall);
+    const double cpuBoth = Median(bothSide.cpu), cpuBase = Median(baseSide.cpu);
+    std::printf("\n             best       median     median cpu   (%ld pictures per view)\n",
+                basePictures);
+    std::printf("both views  %7.3f s  %7.3f s   %7.3f s    %6.1f pictures/s of each view at the median\n",
+                bestBoth, medianBoth, cpuBoth, basePictures / medianBoth);
+    std::printf("base only   %7.3f s  %7.3f s   %7.3f s    %6.1f pictures/s at the median\n", bestBase,
+                medianBase, cpuBase, basePictures / medianBase);
+    std::printf("ratio two-view / base-only: median %.2f, best %.2f, median cpu %.2f "
+                "(target: at most 2.50 at the median, %s)\n",
+                medianBoth / medianBase, bestBoth / bestBase, cpuBoth / cpuBase,
                 medianBoth / medianBase <= 2.5 ? "met" : "not met");
     return 0;
 }
