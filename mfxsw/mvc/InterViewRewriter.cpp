@@ -1,7 +1,6 @@
 #include "InterViewRewriter.h"
 
 #include "BitWriter.h"
-#include "PictureOrderScaling.h"
 #include "StartCode.h"
 
 #include <algorithm>
@@ -160,7 +159,7 @@ InterViewRewriter::Result InterViewRewriter::CheckPicture(const std::vector<Slic
     return Result::kPicture;
 }
 
-InterViewRewriter::Result InterViewRewriter::CheckExactness(const Slice& slice, const CurrentPicture& cur) {
+InterViewRewriter::Result InterViewRewriter::CheckExactness(const Slice& slice) {
     const ViewSliceHeader& h = slice.header;
     if (h.kind != SliceKind::kB) return Result::kPicture;
     const RefList& l0 = slice.lists[0];
@@ -183,23 +182,6 @@ InterViewRewriter::Result InterViewRewriter::CheckExactness(const Slice& slice, 
     if (!h.directSpatial && colocated && colocated->listsHeldInterView)
         return Refuse("A B slice of the dependent view predicts temporal direct from a picture that "
                       "predicted from the base view; it cannot be reproduced.");
-    auto shortTerm = [this](const RefEntry& e) {
-        return e.kind == RefEntry::Kind::kShort ? dpb_.Find(e.id) : nullptr;
-    };
-    auto check = [&](const DpbPicture* p0, const DpbPicture* p1) {
-        return !p0 || !p1 ||
-               PictureOrderScaling::Of(cur.poc, p0->poc, p1->poc) ==
-                   PictureOrderScaling::Of(cur.newPoc, p0->newPoc, p1->newPoc);
-    };
-    const char kInexact[] = "The dependent view's picture order counts cannot be rewritten without "
-                            "changing a direct or weighted prediction.";
-    if (!h.directSpatial && !l1.empty())
-        for (const RefEntry& e : l0)
-            if (!check(shortTerm(e), shortTerm(l1[0]))) return Refuse(kInexact);
-    if (implicitWeights)
-        for (const RefEntry& e0 : l0)
-            for (const RefEntry& e1 : l1)
-                if (!check(shortTerm(e0), shortTerm(e1))) return Refuse(kInexact);
     return Result::kPicture;
 }
 
@@ -369,14 +351,16 @@ InterViewRewriter::Result InterViewRewriter::Rewrite(const uint8_t* units, size_
     }
     out.inserted.frameNum = newPrevRefFrameNum_;
     cur.newFrameNum = (newPrevRefFrameNum_ + 1) % kNewMaxFrameNum;
-    // Doubled counts leave an odd count before each picture free for its inserted picture.
-    cur.newPoc = 2 * cur.poc + 2;
-    out.inserted.poc = 2 * cur.poc + 1;
+    // Counts move up by two and the inserted picture takes the one just below its view
+    // picture's: every distance between the view's pictures, which direct prediction and
+    // implicit weights scale by, stays as it was.
+    cur.newPoc = cur.poc + 2;
+    out.inserted.poc = cur.poc + 1;
     if (cur.idr && (out.inserted.poc < 0 || out.inserted.poc >= 32768))
         return Refuse("The dependent view's IDR picture has a picture order count out of range.");
 
     for (Slice& s : slices) {
-        if (Result r = CheckExactness(s, cur); r != Result::kPicture) return r;
+        if (Result r = CheckExactness(s); r != Result::kPicture) return r;
         SayLists(s, cur);
     }
     std::vector<MarkingOperation> marking;

@@ -4,9 +4,10 @@
 // dependent picture predicts from the base picture of its access unit, that base picture goes
 // in first, losslessly (see PcmPictureWriter), as the long-term reference the rewritten slices
 // name in place of the inter-view reference. The view's slices keep their slice data; their
-// headers are written anew: new frame numbers and picture order counts (which leave a count
-// free for each inserted picture), reference lists spelt out in full, marking said for the
-// new numbering. What cannot be rewritten exactly is refused with the reason.
+// headers are written anew: new frame numbers, picture order counts moved up by two (the
+// inserted picture takes the count just below its view picture's), reference lists spelt out
+// in full, marking said for the new numbering. What cannot be rewritten exactly is refused
+// with the reason.
 #include "PcmPictureWriter.h"
 #include "ViewDpb.h"
 #include "ViewPictureOrder.h"
@@ -60,7 +61,9 @@ private:
     Result ReadParameterSet(const uint8_t* nal, size_t size);
     Result ReadSlice(const uint8_t* nal, size_t size, std::vector<Slice>& slices);
     Result CheckPicture(const std::vector<Slice>& slices);
-    Result CheckExactness(const Slice& slice, const CurrentPicture& cur);
+    // Direct prediction and implicit weights from the base picture: how a view decoder treats
+    // those is not what a long-term reference gives, so such slices are refused.
+    Result CheckExactness(const Slice& slice);
     void SayLists(Slice& slice, const CurrentPicture& cur) const;
     void WriteSlice(const Slice& slice, const CurrentPicture& cur,
                     const std::vector<MarkingOperation>& marking, std::vector<uint8_t>& out) const;

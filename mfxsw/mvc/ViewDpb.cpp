@@ -130,7 +130,6 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
     current.frameNum = cur.frameNum;
     current.newFrameNum = cur.newFrameNum;
     current.poc = cur.poc;
-    current.newPoc = cur.newPoc;
     current.listsHeldInterView = cur.listsHeldInterView;
     auto shortWithPicNum = [&](int64_t picNum) {
         return std::find_if(pictures_.begin(), pictures_.end(), [&](const DpbPicture& p) {

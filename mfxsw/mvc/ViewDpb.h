@@ -17,7 +17,7 @@ namespace mfxsw {
 struct DpbPicture {
     uint64_t id = 0;
     uint32_t frameNum = 0, newFrameNum = 0;
-    int32_t poc = 0, newPoc = 0;
+    int32_t poc = 0;
     bool longTerm = false;
     uint32_t longTermIdx = 0;
     bool listsHeldInterView = false;

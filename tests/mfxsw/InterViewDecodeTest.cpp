@@ -100,6 +100,7 @@ const InterViewCase kCases[] = {
     {"hd", "hd", MFX_ERR_NONE},             // 1920x1080 coded as 1088, shifted pictures
     {"weightb", "weightb", MFX_ERR_NONE},   // implicit weights
     {"temporal", "temporal", MFX_ERR_NONE}, // temporal direct
+    {"temporal_refs", "temporal_refs", MFX_ERR_NONE},  // temporal direct from far references
     {"mbaff", "mbaff", MFX_ERR_UNSUPPORTED},
     {"three_views", "cavlc", MFX_ERR_UNSUPPORTED},
 };

@@ -15,6 +15,8 @@
 #   hd         1920x1080 (cropped from 1088), 12 pictures, shifted pictures
 #   weightb    implicit weighted bi-prediction
 #   temporal   temporal direct prediction
+#   temporal_refs  temporal direct prediction from up to 4 references of list 0 (distances of
+#              several sizes: a count scaled in any other way than moved shows)
 # and two a decoder must refuse:
 #   mbaff      an interlaced encode (macroblock-adaptive frame/field)
 #   three_views  the cavlc encode under a subset SPS that declares a third view, never coded
@@ -41,7 +43,7 @@ encode() {
     -c:v libx264 -preset veryfast -g 12 -pix_fmt yuv420p "${options[@]}" \
     -x264-params "scenecut=0:b-adapt=0:weightb=0:direct=spatial:$1" -f h264 "$out/$name/encode.264"
 }
-if [ ! -f "$out/.encoded-v3" ]; then
+if [ ! -f "$out/.encoded-v4" ]; then
   encode cavlc 316x236 24 -bf 2 -- cabac=0:b-pyramid=none:weightp=0
   encode cabac 320x240 24 -bf 2 -- b-pyramid=none:weightp=0
   encode pyramid 320x240 24 -bf 3 -- b-pyramid=normal:weightp=0:ref=3
@@ -50,12 +52,14 @@ if [ ! -f "$out/.encoded-v3" ]; then
   encode hd 1920x1080 12 -bf 2 -- b-pyramid=none:weightp=0
   encode weightb 320x240 24 -bf 2 -- b-pyramid=none:weightp=0:weightb=1
   encode temporal 320x240 24 -bf 2 -- b-pyramid=none:weightp=0:direct=temporal
+  encode temporal_refs 320x240 24 -bf 3 -- b-pyramid=none:weightp=0:direct=temporal:ref=4
   FILTER=",setfield=tff" encode mbaff 320x240 12 -bf 2 -flags +ildct+ilme -- b-pyramid=none:weightp=0:tff=1
-  touch "$out/.encoded-v3"
+  touch "$out/.encoded-v4"
 fi
 
 stamp="$out/.built"
-version=$(md5sum < "$builder")
+# The outputs are made again when the builder or this script changes.
+version=$(cat "$builder" "${BASH_SOURCE[0]}" | md5sum)
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] && exit 0
 build() {
   local name=$1 encoding=$2
@@ -71,6 +75,7 @@ build slices slices --shift
 build hd hd --shift
 build weightb weightb
 build temporal temporal
+build temporal_refs temporal_refs
 build mbaff mbaff --shift
 build three_views cavlc --views 3 --shift
 echo "$version" > "$stamp"

@@ -31,7 +31,7 @@ protected:
         cur.frameNum = frameNum;
         cur.newFrameNum = newFrameNum;
         cur.poc = poc;
-        cur.newPoc = 2 * poc + 2;
+        cur.newPoc = poc + 2;
         cur.idr = slice.idr;
         std::vector<MarkingOperation> ops;
         std::string why;
