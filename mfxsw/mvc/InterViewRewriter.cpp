@@ -316,6 +316,10 @@ InterViewRewriter::Result InterViewRewriter::Rewrite(const uint8_t* units, size_
     cur.frameNum = first.frameNum;
     cur.idr = first.idr;
     cur.poc = order_.Next(sps, first);
+    // Far from what real streams count to, and room for the rewritten counts.
+    constexpr int32_t kMaxPoc = 1 << 30;
+    if (cur.poc < -kMaxPoc || cur.poc > kMaxPoc)
+        return Damaged("The dependent view's picture order counts run out of range.");
 
     const MvcView* view = nullptr;
     for (size_t i = 1; i < sps.views.views.size(); ++i)

@@ -17,7 +17,7 @@ int32_t ViewPictureOrder::Next(const ViewSequence& sps, const ViewSliceHeader& s
         top = msb + s.pocLsb;
         bottom = top + s.deltaPocBottom;
         if (s.nalRefIdc) {
-            prevPocMsb_ = static_cast<int32_t>(msb);
+            prevPocMsb_ = msb;
             prevPocLsb_ = s.pocLsb;
         }
     } else {
@@ -45,7 +45,8 @@ int32_t ViewPictureOrder::Next(const ViewSequence& sps, const ViewSliceHeader& s
         prevFrameNum_ = s.frameNum;
         prevFrameNumOffset_ = offset;
     }
-    return static_cast<int32_t>(std::min(top, bottom));
+    // Saturated: a damaged stream may count beyond 32 bits, which the caller refuses.
+    return static_cast<int32_t>(std::clamp<int64_t>(std::min(top, bottom), INT32_MIN, INT32_MAX));
 }
 
 }  // namespace mfxsw

@@ -15,7 +15,7 @@ public:
     int32_t Next(const ViewSequence& sps, const ViewSliceHeader& slice);
 
 private:
-    int32_t prevPocMsb_ = 0;
+    int64_t prevPocMsb_ = 0;
     uint32_t prevPocLsb_ = 0;
     uint32_t prevFrameNum_ = 0;
     int64_t prevFrameNumOffset_ = 0;

@@ -117,6 +117,9 @@ bool ViewSliceHeader::Parse(const uint8_t* nal, size_t size, const ViewSequence&
                 if (m.op == 2) m.longTermPicNum = bits.Ue();
                 if (m.op == 3 || m.op == 6) m.longTermFrameIdx = bits.Ue();
                 if (m.op == 4) m.maxLongTermFrameIdxPlus1 = bits.Ue();
+                // No more than 16 reference frames: larger indices are damage.
+                if (m.longTermFrameIdx > 15 || m.maxLongTermFrameIdxPlus1 > 16 || m.longTermPicNum > 15)
+                    return false;
                 h.marking.push_back(m);
             }
         }

@@ -32,6 +32,9 @@ for p in fuzz_bitstream_reader fuzz_decode_header fuzz_decode_loop; do
   seed $p vc1 "\x02$lead" $limit "$samples/vc1_ap_720p_from_wmv.vc1"
   seed $p jpeg "\x03$lead" $limit "$dec/jpeg.mjpeg"
 done
+# The decode loop asks for both views with 0x10: the conformance stream's second view predicts
+# from the base view.
+seed fuzz_decode_loop mvc_two_views '\x10' 24576 "$samples/MVCDS-4.264"
 seed fuzz_bitstream_reader h264_188 '\x04\x80' 65536 "$host/h264_188.ts"
 seed fuzz_bitstream_reader mpeg2_192 '\x05\x80' 65536 "$host/mpeg2_192.m2ts"
 
