@@ -1,6 +1,7 @@
 #include "platform/PipeServer.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "platform/PipeAddress.h"
@@ -30,6 +31,17 @@ FileHandle PipeServer::Connect() {
         errno = EBADF;
         return FileHandle();
     }
+    // Once its client is queued the instance takes no other: shut for reading, the listener
+    // refuses later connects (their clients wait for the next instance) while the queued one
+    // stays to be accepted. Accepting first would leave a moment in which a second client
+    // queues on an instance that is about to close, and loses its connection.
+    pollfd pending{listener_.Fd(), POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&pending, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return FileHandle();
+    ::shutdown(listener_.Fd(), SHUT_RD);
     int fd;
     do {
         fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);

@@ -36,8 +36,10 @@ public:
     // The whole file, which the bitstream points into.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
-    SdkSession session;  // first in, last out: closing it unlocks surfaces
+    // Before the session: closing the session unlocks the surfaces its sync points hold, so
+    // they must outlive it.
     std::vector<mfxFrameSurface1> surfaces;
+    SdkSession session;
     mfxBitstream bs{};
     mfxVideoParam par{};
     mfxStatus headerStatus;

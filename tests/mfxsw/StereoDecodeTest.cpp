@@ -113,6 +113,7 @@ TEST(StereoDecodeTest, InterViewPredictionFoundInTheStreamIsFollowedFromTheFirst
         mfxSyncPoint sync = nullptr;
         ASSERT_EQ(decoder.Next(&out, &sync), MFX_ERR_NONE) << i;
         ASSERT_NE(out, nullptr);
+        ASSERT_EQ(MFXVideoCORE_SyncOperation(decoder.session, sync, 60000), MFX_ERR_NONE);
         views.push_back(out->Info.FrameId.ViewId);
     }
     EXPECT_EQ(views, (std::vector<mfxU16>{0, 2, 0, 2}));
