@@ -22,16 +22,6 @@ constexpr uint16_t kSar[17][2] = {{0, 0},   {1, 1},   {12, 11}, {10, 11}, {16, 1
                                   {24, 11}, {20, 11}, {32, 11}, {80, 33}, {18, 11}, {15, 11},
                                   {64, 33}, {160, 99}, {4, 3},  {3, 2},   {2, 1}};
 
-bool HasChromaFields(uint32_t profile) {
-    switch (profile) {
-        case 100: case 110: case 122: case 244: case 44: case 83: case 86:
-        case 118: case 128: case 138: case 139: case 134: case 135:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Table A-1: MaxDpbMbs by level_idc.
 uint32_t MaxDpbMbs(uint32_t level) {
     switch (level) {
@@ -50,9 +40,21 @@ uint32_t MaxDpbMbs(uint32_t level) {
     }
 }
 
+}  // namespace
+
+bool AvcHeaderParser::HasChromaFields(uint32_t profile) {
+    switch (profile) {
+        case 100: case 110: case 122: case 244: case 44: case 83: case 86:
+        case 118: case 128: case 138: case 139: case 134: case 135:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // False when a delta lies outside -128..127: only damage writes one, and its Exp-Golomb value
 // may be as large as 2^31, too large to add to the running scale.
-bool SkipScalingList(BitReader& bits, int size) {
+bool AvcHeaderParser::SkipScalingList(BitReader& bits, int size) {
     int last = 8, next = 8;
     for (int j = 0; j < size; ++j) {
         if (next != 0) {
@@ -64,8 +66,6 @@ bool SkipScalingList(BitReader& bits, int size) {
     }
     return true;
 }
-
-}  // namespace
 
 bool AvcHeaderParser::ReadSequenceData(BitReader& bits, StreamHeader& h) {
     uint32_t profile = bits.U(8);
@@ -156,7 +156,7 @@ bool AvcHeaderParser::ReadSequenceData(BitReader& bits, StreamHeader& h) {
     return !bits.Overrun();
 }
 
-void AvcHeaderParser::ReadHrd(BitReader& bits) {
+void AvcHeaderParser::SkipHrd(BitReader& bits) {
     uint32_t count = bits.Ue() + 1;
     bits.U(4);
     bits.U(4);
@@ -211,9 +211,9 @@ void AvcHeaderParser::ReadVui(BitReader& bits, StreamHeader& h) {
         }
     }
     bool nalHrd = bits.Flag();
-    if (nalHrd) ReadHrd(bits);
+    if (nalHrd) SkipHrd(bits);
     bool vclHrd = bits.Flag();
-    if (vclHrd) ReadHrd(bits);
+    if (vclHrd) SkipHrd(bits);
     if (nalHrd || vclHrd) bits.Flag();  // low_delay_hrd
     bits.Flag();                        // pic_struct_present
     if (bits.Flag()) {                  // bitstream restriction

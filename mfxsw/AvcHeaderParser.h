@@ -24,10 +24,16 @@ public:
     static bool ParseSubsetSps(const uint8_t* payload, size_t size, StreamHeader& header,
                                MvcDescription& mvc, size_t* sequenceDataBits = nullptr);
 
+    // Pieces of the sequence data that readers of other fields share.
+    // Profiles whose sequence data holds chroma format, bit depths and scaling matrices.
+    static bool HasChromaFields(uint32_t profile);
+    // False when a delta lies outside -128..127: only damage writes one.
+    static bool SkipScalingList(BitReader& bits, int size);
+    static void SkipHrd(BitReader& bits);
+
 private:
     static bool ReadSequenceData(BitReader& bits, StreamHeader& header);
     static void ReadVui(BitReader& bits, StreamHeader& header);
-    static void ReadHrd(BitReader& bits);
     static bool ReadMvcExtension(BitReader& bits, MvcDescription& mvc);
 };
 

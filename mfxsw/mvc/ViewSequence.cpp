@@ -4,43 +4,6 @@
 #include "BitReader.h"
 
 namespace mfxsw {
-namespace {
-
-bool HasHighFields(uint32_t profile) {
-    switch (profile) {
-        case 100: case 110: case 122: case 244: case 44: case 83: case 86:
-        case 118: case 128: case 138: case 139: case 134: case 135:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool SkipScalingList(BitReader& bits, int size) {
-    int last = 8, next = 8;
-    for (int j = 0; j < size; ++j) {
-        if (next != 0) {
-            const int32_t delta = bits.Se();
-            if (delta < -128 || delta > 127) return false;
-            next = (last + delta + 256) % 256;
-        }
-        last = next == 0 ? last : next;
-    }
-    return true;
-}
-
-void SkipHrd(BitReader& bits) {
-    const uint32_t count = bits.Ue() + 1;
-    bits.U(8);
-    for (uint32_t i = 0; i < count && i < 32; ++i) {
-        bits.Ue();
-        bits.Ue();
-        bits.Flag();
-    }
-    bits.U(20);
-}
-
-}  // namespace
 
 bool ViewSequence::Parse(const uint8_t* nal, size_t size, ViewSequence& out, std::string& why) {
     why = "The dependent view's subset sequence parameter set cannot be read.";
@@ -54,7 +17,7 @@ bool ViewSequence::Parse(const uint8_t* nal, size_t size, ViewSequence& out, std
     s.level = bits.U(8);
     s.id = bits.Ue();
     s.highFieldsBegin = bits.Position();
-    if (HasHighFields(s.profile)) {
+    if (AvcHeaderParser::HasChromaFields(s.profile)) {
         s.chromaFormatIdc = bits.Ue();
         if (s.chromaFormatIdc == 3) s.separateColourPlane = bits.Flag();
         s.bitDepthLuma = bits.Ue() + 8;
@@ -63,7 +26,7 @@ bool ViewSequence::Parse(const uint8_t* nal, size_t size, ViewSequence& out, std
         if (bits.Flag()) {
             const int lists = s.chromaFormatIdc == 3 ? 12 : 8;
             for (int i = 0; i < lists; ++i)
-                if (bits.Flag() && !SkipScalingList(bits, i < 6 ? 16 : 64)) return false;
+                if (bits.Flag() && !AvcHeaderParser::SkipScalingList(bits, i < 6 ? 16 : 64)) return false;
         }
     }
     s.highFieldsEnd = bits.Position();
@@ -111,9 +74,9 @@ bool ViewSequence::Parse(const uint8_t* nal, size_t size, ViewSequence& out, std
             bits.Flag();
         }
         const bool nalHrd = bits.Flag();
-        if (nalHrd) SkipHrd(bits);
+        if (nalHrd) AvcHeaderParser::SkipHrd(bits);
         const bool vclHrd = bits.Flag();
-        if (vclHrd) SkipHrd(bits);
+        if (vclHrd) AvcHeaderParser::SkipHrd(bits);
         if (nalHrd || vclHrd) bits.Flag();
         bits.Flag();
         s.restrictionFlagAt = bits.Position();
