@@ -1,5 +1,6 @@
 #include "InterViewRewriter.h"
 
+#include "BasePictureUseCheck.h"
 #include "BitWriter.h"
 #include "StartCode.h"
 
@@ -156,32 +157,6 @@ InterViewRewriter::Result InterViewRewriter::CheckPicture(const std::vector<Slic
         if (first.frameNum != expected)
             return Refuse("The dependent view skips frame numbers; it cannot be decoded exactly.");
     }
-    return Result::kPicture;
-}
-
-InterViewRewriter::Result InterViewRewriter::CheckExactness(const Slice& slice) {
-    const ViewSliceHeader& h = slice.header;
-    if (h.kind != SliceKind::kB) return Result::kPicture;
-    const RefList& l0 = slice.lists[0];
-    const RefList& l1 = slice.lists[1];
-    auto holdsInterView = [](const RefList& list) {
-        return std::any_of(list.begin(), list.end(),
-                           [](const RefEntry& e) { return e.kind == RefEntry::Kind::kInterView; });
-    };
-    const bool implicitWeights = slice.pps->weightedBipredIdc == 2;
-    if (!l1.empty() && l1[0].kind == RefEntry::Kind::kInterView)
-        return Refuse("A B slice of the dependent view takes the base picture as its first backward "
-                      "reference; its direct prediction cannot be reproduced.");
-    if (!h.directSpatial && holdsInterView(l0))
-        return Refuse("A B slice of the dependent view predicts temporal direct with the base picture "
-                      "in its lists; it cannot be reproduced.");
-    if (implicitWeights && (holdsInterView(l0) || holdsInterView(l1)))
-        return Refuse("A B slice of the dependent view weights implicitly with the base picture in its "
-                      "lists; it cannot be reproduced.");
-    const DpbPicture* colocated = l1.empty() ? nullptr : dpb_.Find(l1[0].id);
-    if (!h.directSpatial && colocated && colocated->listsHeldInterView)
-        return Refuse("A B slice of the dependent view predicts temporal direct from a picture that "
-                      "predicted from the base view; it cannot be reproduced.");
     return Result::kPicture;
 }
 
@@ -364,7 +339,7 @@ InterViewRewriter::Result InterViewRewriter::Rewrite(const uint8_t* units, size_
         return Refuse("The dependent view's IDR picture has a picture order count out of range.");
 
     for (Slice& s : slices) {
-        if (Result r = CheckExactness(s); r != Result::kPicture) return r;
+        if (const char* why = BasePictureUseCheck::Refusal(s.header, *s.pps, s.lists, dpb_)) return Refuse(why);
         SayLists(s, cur);
     }
     std::vector<MarkingOperation> marking;

@@ -61,9 +61,6 @@ private:
     Result ReadParameterSet(const uint8_t* nal, size_t size);
     Result ReadSlice(const uint8_t* nal, size_t size, std::vector<Slice>& slices);
     Result CheckPicture(const std::vector<Slice>& slices);
-    // Direct prediction and implicit weights from the base picture: how a view decoder treats
-    // those is not what a long-term reference gives, so such slices are refused.
-    Result CheckExactness(const Slice& slice);
     void SayLists(Slice& slice, const CurrentPicture& cur) const;
     void WriteSlice(const Slice& slice, const CurrentPicture& cur,
                     const std::vector<MarkingOperation>& marking, std::vector<uint8_t>& out) const;
