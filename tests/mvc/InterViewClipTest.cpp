@@ -121,6 +121,7 @@ const VariantCase kVariants[] = {
     {"pyramid", "pyramid", false, false, 2}, {"weightp", "weightp", false, false, 2},
     {"slices", "slices", true, false, 2}, {"hd", "hd", true, false, 2},
     {"weightb", "weightb", false, false, 2}, {"temporal", "temporal", false, false, 2},
+    {"temporal_refs", "temporal_refs", false, false, 2},
     {"mbaff", "mbaff", true, false, 2},   {"three_views", "cavlc", true, false, 3},
 };
 
