@@ -17,15 +17,11 @@
 namespace mfxsw {
 namespace {
 
-// The position libavcodec carries from a packet to its picture: the access unit of a view's
-// picture, or this for a base picture inserted into the second view's stream.
-constexpr int64_t kInsertedPicture = -2;
 // How many base pictures may wait for their second view before the base view goes alone.
 constexpr size_t kMaxWaitingViews = 17;
 // With inter-view prediction the second view's pictures come later still: they wait for their
 // base picture, and each inserted picture lengthens the second decoder's reordering.
 constexpr size_t kMaxWaitingInterView = 48;
-constexpr size_t kMaxEarlyBase = 32;
 
 AVCodecID CodecIdOf(mfxU32 codec) {
     switch (codec) {
@@ -107,10 +103,7 @@ mfxStatus Decoder::OpenCodec() {
         splitter_ = std::make_unique<MvcViewSplitter>();
         for (auto& queue : viewFrames_) queue.clear();
         nextView_ = 0;
-        rewriter_.reset();
-        waitingViews_.clear();
-        earlyBase_.clear();
-        baseUnits_ = secondUnits_ = 0;
+        interView_.reset();
         baseDrained_ = secondDrainSent_ = false;
         refusal_.clear();
     }
@@ -200,7 +193,7 @@ mfxStatus Decoder::EndStream() {
     if (Ending()) return MFX_ERR_MORE_DATA;
     if (CodecOpen()) avcodec_send_packet(codec_.get(), nullptr);
     // A rewritten second view drains once the base view has given its last picture.
-    if (secondCodec_ && avcodec_is_open(secondCodec_.get()) && !rewriter_)
+    if (secondCodec_ && avcodec_is_open(secondCodec_.get()) && !interView_)
         avcodec_send_packet(secondCodec_.get(), nullptr);
     phase_ = Phase::kDraining;
     return stereo_ ? CollectViews() : MFX_ERR_NONE;
@@ -329,9 +322,10 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
         case MvcViewSplitter::Result::kDamaged: ++errors_; break;
         case MvcViewSplitter::Result::kOk: break;
     }
+    if (splitter_->InterView() && !interView_) interView_ = std::make_unique<InterViewFeed>();
     for (int view = 0; view < 2; ++view) while (splitter_->TakePicture(view, viewPacket_)) {
         if (view == 1 && splitter_->InterView()) {
-            const mfxStatus status = RewriteSecondView(viewPacket_);
+            const mfxStatus status = AddSecondView(viewPacket_);
             viewPacket_.clear();
             if (status != MFX_ERR_NONE) return status;
             continue;
@@ -348,7 +342,9 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
         packet_->size = static_cast<int>(bytes);
         packet_->pts = pts;
         packet_->dts = AV_NOPTS_VALUE;
-        packet_->pos = view == 0 ? baseUnits_++ : -1;
+        // The base picture's access unit comes back with its picture: the second view's picture
+        // of that unit waits for it.
+        packet_->pos = view == 0 && interView_ ? interView_->NextBaseUnit() : -1;
         int result = avcodec_send_packet(context, packet_.get());
         packet_->data = nullptr;
         packet_->size = 0;
@@ -365,9 +361,9 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
 mfxStatus Decoder::CollectViews() {
     mfxStatus status = ReceiveViewFrames(0);
     if (status != MFX_ERR_NONE || !secondCodec_) return status;
-    if (rewriter_) {
+    if (interView_) {
         if ((status = FeedSecondView()) != MFX_ERR_NONE) return status;
-        if (baseDrained_ && waitingViews_.empty() && Ending() && !secondDrainSent_ &&
+        if (baseDrained_ && interView_->Empty() && Ending() && !secondDrainSent_ &&
             avcodec_is_open(secondCodec_.get())) {
             avcodec_send_packet(secondCodec_.get(), nullptr);
             secondDrainSent_ = true;
@@ -391,8 +387,10 @@ mfxStatus Decoder::ReceiveViewFrames(int view) {
         const int received = avcodec_receive_frame(context, frame.get());
         if (received == 0) {
             mfxStatus status = MFX_ERR_NONE;
-            if (rewriter_ && view == 0) status = TakeBasePicture(*frame);
-            if (status != MFX_ERR_NONE || (rewriter_ && view == 1 && frame->pkt_pos == kInsertedPicture)) {
+            if (interView_ && view == 0) status = interView_->AddBasePicture(*frame);
+            if (status == MFX_ERR_UNSUPPORTED) status = Refuse(interView_->Reason());
+            if (status != MFX_ERR_NONE ||
+                (interView_ && view == 1 && frame->pkt_pos == InterViewFeed::kInsertedPicture)) {
                 av_frame_unref(frame.get());
                 spareFrames_.push_back(std::move(frame));
                 if (status != MFX_ERR_NONE) return status;
@@ -413,83 +411,24 @@ mfxStatus Decoder::ReceiveViewFrames(int view) {
     return MFX_ERR_NONE;
 }
 
-mfxStatus Decoder::RewriteSecondView(const std::vector<uint8_t>& units) {
-    if (!rewriter_) rewriter_ = std::make_unique<InterViewRewriter>();
-    WaitingView waiting;
-    switch (rewriter_->Rewrite(units.data(), units.size(), splitter_->BaseInterView(), waiting.picture)) {
-        case InterViewRewriter::Result::kNoPicture: return MFX_ERR_NONE;
-        case InterViewRewriter::Result::kSkipped:
-            ++secondUnits_;
-            ++errors_;
-            return MFX_ERR_NONE;
+mfxStatus Decoder::AddSecondView(const std::vector<uint8_t>& units) {
+    switch (interView_->AddSecondView(units, splitter_->BaseInterView())) {
+        case InterViewRewriter::Result::kSkipped: ++errors_; return MFX_ERR_NONE;
         case InterViewRewriter::Result::kRefused:
-        case InterViewRewriter::Result::kDamaged: return Refuse(rewriter_->Reason());
+        case InterViewRewriter::Result::kDamaged: return Refuse(interView_->Reason());
+        case InterViewRewriter::Result::kNoPicture:
         case InterViewRewriter::Result::kPicture: break;
     }
-    waiting.accessUnit = secondUnits_++;
-    const ViewSequence& sequence = *rewriter_->Sequence();
-    waiting.widthMbs = sequence.widthMbs;
-    waiting.heightMbs = sequence.HeightMbs();
-    waiting.frameMbsOnly = sequence.frameMbsOnly;
-    auto early = earlyBase_.find(waiting.accessUnit);
-    if (early != earlyBase_.end()) {
-        const mfxStatus status = waiting.picture.insert ? InsertBase(waiting, *early->second) : MFX_ERR_NONE;
-        if (status != MFX_ERR_NONE) return status;
-        waiting.baseArrived = true;
-    }
-    earlyBase_.erase(earlyBase_.begin(), earlyBase_.upper_bound(waiting.accessUnit));
-    waitingViews_.push_back(std::move(waiting));
     return FeedSecondView();
 }
 
-mfxStatus Decoder::TakeBasePicture(const AVFrame& frame) {
-    const int64_t unit = frame.pkt_pos;
-    for (WaitingView& waiting : waitingViews_) {
-        if (waiting.accessUnit != unit || waiting.baseArrived) continue;
-        waiting.baseArrived = true;
-        return waiting.picture.insert ? InsertBase(waiting, frame) : MFX_ERR_NONE;
-    }
-    if (unit < secondUnits_) return MFX_ERR_NONE;
-    FramePtr copy(av_frame_alloc());
-    if (!copy || av_frame_ref(copy.get(), &frame) < 0) return MFX_ERR_MEMORY_ALLOC;
-    earlyBase_[unit] = std::move(copy);
-    // A second view that has stopped must not keep the base view's pictures.
-    if (earlyBase_.size() > kMaxEarlyBase) earlyBase_.erase(earlyBase_.begin());
-    return MFX_ERR_NONE;
-}
-
-mfxStatus Decoder::InsertBase(WaitingView& waiting, const AVFrame& frame) {
-    const bool planar = frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUVJ420P;
-    if (!planar || frame.width < static_cast<int>(waiting.widthMbs * 16) ||
-        frame.height < static_cast<int>(waiting.heightMbs * 16))
-        return Refuse("The base view's pictures differ from the dependent view's in size or format.");
-    PlanarPicture picture;
-    for (int plane = 0; plane < 3; ++plane) {
-        picture.planes[plane] = frame.data[plane];
-        picture.strides[plane] = frame.linesize[plane];
-    }
-    // Written behind the parameter sets, which go to the decoder in the same packet.
-    PcmPictureWriter::AppendPicture(waiting.picture.inserted, waiting.frameMbsOnly, waiting.widthMbs,
-                                    waiting.heightMbs, picture, waiting.picture.parameterSets);
-    return MFX_ERR_NONE;
-}
-
 mfxStatus Decoder::FeedSecondView() {
-    while (!waitingViews_.empty()) {
-        WaitingView& waiting = waitingViews_.front();
-        if (waiting.picture.insert && !waiting.baseArrived) break;
+    int64_t position = 0;
+    while (interView_->NextPacket(secondPacket_, position)) {
         mfxStatus status = OpenSecondCodec();
+        if (status == MFX_ERR_NONE) status = SendSecond(secondPacket_, position);
+        secondPacket_.clear();
         if (status != MFX_ERR_NONE) return status;
-        RewrittenPicture& picture = waiting.picture;
-        if (picture.insert) {
-            status = SendSecond(picture.parameterSets, kInsertedPicture);
-        } else {
-            picture.slices.insert(picture.slices.begin(), picture.parameterSets.begin(),
-                                  picture.parameterSets.end());
-        }
-        if (status == MFX_ERR_NONE) status = SendSecond(picture.slices, waiting.accessUnit);
-        if (status != MFX_ERR_NONE) return status;
-        waitingViews_.pop_front();
     }
     return MFX_ERR_NONE;
 }
@@ -524,7 +463,7 @@ mfxStatus Decoder::SendSecond(std::vector<uint8_t>& bytes, int64_t accessUnit) {
 mfxStatus Decoder::NextView(mfxFrameSurface1& work, mfxFrameSurface1** out) {
     // A stream whose second view stops (or never starts) must not hold the base view's
     // pictures without bound: past a DPB's worth of waiting pictures, the base view goes alone.
-    const size_t maxWaiting = rewriter_ ? kMaxWaitingInterView : kMaxWaitingViews;
+    const size_t maxWaiting = interView_ ? kMaxWaitingInterView : kMaxWaitingViews;
     if (nextView_ == 1 && viewFrames_[1].empty() &&
         (Ending() || viewFrames_[0].size() > maxWaiting)) {
         nextView_ = 0;

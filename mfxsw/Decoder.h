@@ -3,7 +3,7 @@
 // pictures, decodes them (with libavcodec's threads), and writes each output picture into the
 // work surface of the call that produces it.
 #include "Framer.h"
-#include "InterViewRewriter.h"
+#include "InterViewFeed.h"
 #include "LibavPtr.h"
 #include "MvcViewSplitter.h"
 #include "SurfaceWriter.h"
@@ -11,7 +11,6 @@
 #include <mfxvideo.h>
 
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,19 +75,9 @@ private:
     mfxStatus ReceiveViewFrames(int view);
     mfxStatus NextView(mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus OpenSecondCodec();
-    // A second view that predicts from the base view is rewritten (InterViewRewriter); each of
-    // its pictures waits until the base picture of its access unit is decoded, which then goes
-    // to the second decoder ahead of it.
-    struct WaitingView {
-        int64_t accessUnit = 0;
-        RewrittenPicture picture;
-        uint32_t widthMbs = 0, heightMbs = 0;
-        bool frameMbsOnly = true;
-        bool baseArrived = false;
-    };
-    mfxStatus RewriteSecondView(const std::vector<uint8_t>& units);
-    mfxStatus TakeBasePicture(const AVFrame& frame);
-    mfxStatus InsertBase(WaitingView& view, const AVFrame& frame);
+    // A second view that predicts from the base view goes to its decoder through an
+    // InterViewFeed, which needs the base view's pictures.
+    mfxStatus AddSecondView(const std::vector<uint8_t>& units);
     mfxStatus FeedSecondView();
     mfxStatus SendSecond(std::vector<uint8_t>& bytes, int64_t accessUnit);
     // The stream cannot be decoded; `reason` is kept for GetVideoParam.
@@ -122,11 +111,8 @@ private:
     mfxU32 pairsOut_ = 0;
     mfxU64 pairTimeStamp_ = 0;
     mfxU16 pairDataFlag_ = 0;
-    std::unique_ptr<InterViewRewriter> rewriter_;
-    std::deque<WaitingView> waitingViews_;
-    // Base pictures decoded before the second view's picture of their access unit was read.
-    std::map<int64_t, FramePtr> earlyBase_;
-    int64_t baseUnits_ = 0, secondUnits_ = 0;
+    std::unique_ptr<InterViewFeed> interView_;
+    std::vector<uint8_t> secondPacket_;
     bool baseDrained_ = false, secondDrainSent_ = false;
     std::string refusal_;
 };
