@@ -2,6 +2,7 @@
 
 #include "AvcHeaderParser.h"
 #include "BitReader.h"
+#include "BitWriter.h"
 
 namespace mfxsw {
 namespace {
@@ -11,21 +12,6 @@ constexpr uint8_t kHighProfile = 100;
 constexpr size_t kViewHeaderBytes = 3;  // after the header byte of a slice extension
 
 }  // namespace
-
-void DependentViewRewriter::AppendUnit(uint8_t header, const uint8_t* rbsp, size_t size,
-                                       std::vector<uint8_t>& out) {
-    out.insert(out.end(), {0, 0, 0, 1, header});
-    int zeros = 0;
-    for (size_t i = 0; i < size; ++i) {
-        uint8_t b = rbsp[i];
-        if (zeros >= 2 && b <= 3) {
-            out.push_back(3);
-            zeros = 0;
-        }
-        zeros = b == 0 ? zeros + 1 : 0;
-        out.push_back(b);
-    }
-}
 
 bool DependentViewRewriter::SubsetSpsToSps(const uint8_t* nal, size_t size, MvcDescription& mvc,
                                            uint32_t& spsId, std::vector<uint8_t>& out) {
@@ -45,7 +31,8 @@ bool DependentViewRewriter::SubsetSpsToSps(const uint8_t* nal, size_t size, MvcD
     if (tailBits) last = bits.Rbsp()[sequenceBits / 8] & static_cast<uint8_t>(0xFF << (8 - tailBits));
     rbsp.push_back(static_cast<uint8_t>(last | (0x80 >> tailBits)));
     rbsp[0] = kHighProfile;
-    AppendUnit(static_cast<uint8_t>((nal[0] & 0x60) | kNalSps), rbsp.data(), rbsp.size(), out);
+    const uint8_t unitHeader = static_cast<uint8_t>((nal[0] & 0x60) | kNalSps);
+    AppendNalUnit(&unitHeader, 1, rbsp.data(), rbsp.size(), out);
     return true;
 }
 

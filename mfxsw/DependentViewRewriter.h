@@ -22,11 +22,6 @@ public:
     // Slice extension (type 20) to a slice (type 5 for an IDR picture, else 1): the three
     // bytes of the view header go.
     static bool SliceExtensionToSlice(const uint8_t* nal, size_t size, std::vector<uint8_t>& out);
-
-private:
-    // Appends start code, header byte and `rbsp` with emulation prevention restored.
-    static void AppendUnit(uint8_t header, const uint8_t* rbsp, size_t size,
-                           std::vector<uint8_t>& out);
 };
 
 }  // namespace mfxsw
