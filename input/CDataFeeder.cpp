@@ -7,12 +7,27 @@ namespace qivo {
 
 CDataFeeder::~CDataFeeder() { ClearBlock(); }
 
-int CDataFeeder::Start() { return OpenSource(); }
+int CDataFeeder::Start() {
+    ForgetTimeMarks();
+    return OpenSource();
+}
 
 int CDataFeeder::Stop() {
     int result = CloseSource();
     ClearBlock();
+    ForgetTimeMarks();
     return result;
+}
+
+bool CDataFeeder::TakeTimeMark(TimeMark* mark) {
+    if (marks_.empty()) return false;
+    *mark = marks_.front();
+    marks_.pop_front();
+    return true;
+}
+
+void CDataFeeder::NoteTimeMark(const TimeMark& mark) {
+    if (keepMarks_) marks_.push_back(mark);
 }
 
 int CDataFeeder::Read(void* destination, std::uint32_t size, std::uint32_t* delivered) {

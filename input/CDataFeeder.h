@@ -4,8 +4,11 @@
 // consumer only calls Start, Read and Stop.
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+
+#include "input/TimeMark.h"
 
 namespace qivo {
 
@@ -30,6 +33,16 @@ public:
     // ended where the input does.
     virtual std::string EndReason() const { return {}; }
 
+    // Whether the feeder notes where the units of its stream start, with their time stamps
+    // (transport streams have them; other feeders note none). Off by default, so that a
+    // consumer that never takes them keeps none. Set before Start.
+    virtual void KeepTimeMarks(bool on) { keepMarks_ = on; }
+    bool KeepsTimeMarks() const { return keepMarks_; }
+    // The oldest noted unit start not taken yet; false when there is none. A unit's mark is
+    // noted before any byte of the unit can be read, so after a Read every unit that starts
+    // in the bytes read has its mark.
+    bool TakeTimeMark(TimeMark* mark);
+
     virtual void ClearName() {}
     virtual int OpenSource() { return 0; }
     // Loads the next block; a block of length 0 marks the end of the stream.
@@ -45,12 +58,16 @@ protected:
     // the caller holds Lock().
     void PublishBlockLocked(const std::uint8_t* block, std::uint32_t length);
     std::mutex& Lock() { return lock_; }
+    void NoteTimeMark(const TimeMark& mark);
+    void ForgetTimeMarks() { marks_.clear(); }
 
 private:
     std::mutex lock_;
     const std::uint8_t* block_ = nullptr;
     std::uint32_t blockLength_ = 0;
     std::uint32_t readPosition_ = 0;
+    bool keepMarks_ = false;
+    std::deque<TimeMark> marks_;
 };
 
 }  // namespace qivo

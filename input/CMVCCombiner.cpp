@@ -68,14 +68,35 @@ int CMVCCombiner::NextHandedOut(MvcView& view) {
     }
 }
 
+void CMVCCombiner::Publish(const MvcView& view) {
+    if (KeepsTimeMarks() && &view == views_.front().get()) CarryTimeMarks(view);
+    PublishBlock(view.nalData, view.nalSize);
+    published_ += view.nalSize;
+}
+
+void CMVCCombiner::CarryTimeMarks(const MvcView& view) {
+    TimeMark mark;
+    while (view.feeder->TakeTimeMark(&mark)) baseMarks_.push_back(mark);
+    const std::uint64_t end = view.nalOffset + view.nalSize;
+    while (!baseMarks_.empty() && baseMarks_.front().offset < end) {
+        mark = baseMarks_.front();
+        baseMarks_.pop_front();
+        // A unit that started in bytes no NAL unit was handed out for starts with this one.
+        mark.offset = published_ + (mark.offset > view.nalOffset ? mark.offset - view.nalOffset : 0);
+        NoteTimeMark(mark);
+    }
+}
+
 int CMVCCombiner::OpenSource() {
     CloseSource();
     views_.clear();
+    published_ = 0;
+    baseMarks_.clear();
     for (std::size_t i = 0; i < fileNames_.size(); ++i) {
         views_.push_back(std::make_unique<MvcView>());
         MvcView& view = *views_.back();
         std::uint8_t type = i < streamTypes_.size() ? streamTypes_[i] : 0;
-        if (!view.Open(fileNames_[i], transportStream_, type)) return 0;
+        if (!view.Open(fileNames_[i], transportStream_, type, i == 0 && KeepsTimeMarks())) return 0;
         NextHandedOut(view);
     }
     currentView_ = 0;

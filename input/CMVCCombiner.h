@@ -4,6 +4,7 @@
 // passes through as one view.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,13 +39,19 @@ private:
     // Moves the view to its next unit that is handed out at all; the unit's type, or -1 when
     // the view has ended.
     static int NextHandedOut(MvcView& view);
-    void Publish(const MvcView& view) { PublishBlock(view.nalData, view.nalSize); }
+    void Publish(const MvcView& view);
+    // Notes the base view's unit starts that lie in its current NAL unit where that unit lands
+    // in the combined stream.
+    void CarryTimeMarks(const MvcView& view);
 
     std::vector<std::string> fileNames_;
     std::vector<std::uint8_t> streamTypes_;
     bool transportStream_ = false;
     std::vector<std::unique_ptr<MvcView>> views_;
     std::size_t currentView_ = 0;
+    // Bytes published since the start, and base-view marks of NAL units not published yet.
+    std::uint64_t published_ = 0;
+    std::deque<TimeMark> baseMarks_;
 };
 
 }  // namespace qivo

@@ -46,7 +46,9 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
     // H.264 goes through the combiner, which reads transport streams itself.
     const std::uint8_t streamType = transportStream_ && codec_ != MFX_CODEC_AVC ? StreamTypeOf(codec_) : 0;
 
+    timeStamps_.Clear();
     if (codec_ == MFX_CODEC_AVC) {
+        combiner_->KeepTimeMarks(transportStream_);
         const char* dependent = fileNames.size() >= 2 ? fileNames[1].c_str() : nullptr;
         if (transportStream_)
             combiner_->SetTsFiles(fileNames[0].c_str(), dependent);
@@ -78,6 +80,7 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
             feeder->SetFileName(fileNames[0]);
         }
         feeder->SetBlockSize(CDataFeeder::kBlockSize);
+        feeder->KeepTimeMarks(streamType != 0);
         bool started = feeder->Start() != 0;
         feeder_ = std::move(feeder);  // a failed feeder stays until the next Init
         if (!started) {
@@ -123,12 +126,18 @@ mfxStatus CSmplBitstreamReader::ReadBitstream(mfxBitstream* bitstream) {
     }
     if (source && toSkip_ == 0) source->Read(free, room, &received);
     delivered_ += received;
+    CollectTimeMarks(source);
     if (received == 0) {
         ReportEarlyEnd(source);
         return MFX_ERR_MORE_DATA;
     }
     bitstream->DataLength += received;
     return MFX_ERR_NONE;
+}
+
+void CSmplBitstreamReader::CollectTimeMarks(CDataFeeder* source) {
+    TimeMark mark;
+    while (source && source->TakeTimeMark(&mark)) timeStamps_.Add(mark);
 }
 
 void CSmplBitstreamReader::ReportEarlyEnd(const CDataFeeder* source) {

@@ -14,6 +14,7 @@
 #include "common/CEnvironment.h"
 #include "input/CDataFeeder.h"
 #include "input/CMVCCombiner.h"
+#include "input/UnitTimeStamps.h"
 
 namespace qivo {
 
@@ -42,6 +43,10 @@ public:
     void SkipBytes(std::uint64_t count) { toSkip_ = count; }
     // Bytes of the stream handed out (or passed over) since Init.
     std::uint64_t BytesDelivered() const { return delivered_; }
+    // The presentation time stamp for decoder input that starts at this byte of the stream
+    // (BytesDelivered() coordinates): that of the transport stream unit starting there, once;
+    // kNoTimeStamp for any other byte and for streams without time stamps.
+    std::int64_t TimeStampAt(std::uint64_t offset) { return timeStamps_.At(offset); }
     mfxU32 Codec() const { return codec_; }
     bool Initialised() const { return initialised_; }
 
@@ -51,6 +56,8 @@ private:
     void StopSource();
     // Says once in the clip's log why the input ended early, when it did.
     void ReportEarlyEnd(const CDataFeeder* source);
+    // Takes the marks of the units the source has started so far.
+    void CollectTimeMarks(CDataFeeder* source);
 
     EnvironmentSource environment_;
     bool initialised_ = false;
@@ -61,6 +68,7 @@ private:
     bool transportStream_ = false;
     std::unique_ptr<CDataFeeder> feeder_;
     std::unique_ptr<CMVCCombiner> combiner_;
+    UnitTimeStamps timeStamps_;
 };
 
 }  // namespace qivo

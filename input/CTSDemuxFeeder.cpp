@@ -1,5 +1,6 @@
 #include "input/CTSDemuxFeeder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qivo {
@@ -30,16 +31,97 @@ CTSDemuxFeeder::~CTSDemuxFeeder() {
 void CTSDemuxFeeder::SetTsStream(const char* name, std::uint8_t streamType) {
     SetFileName(name);
     wantedType_ = streamType;
+    wantedPid_.reset();
+}
+
+void CTSDemuxFeeder::SetTsPid(const std::string& name, std::uint16_t pid) {
+    SetFileName(name);
+    wantedType_ = TsStream::kNoType;
+    wantedPid_ = pid;
+}
+
+bool CTSDemuxFeeder::OpenAt(std::uint64_t position) {
+    if (!FileName()) return false;
+    demuxer_ = std::make_unique<TsDemuxer>(this, BlockSize(), wantedType_);
+    if (wantedPid_) demuxer_->SelectPid(*wantedPid_);
+    // Inside the file the packet size is the one the start of the file showed: a 4-byte
+    // prefix may hold 0x47 anywhere.
+    packetSize_ = position != 0 ? detectedPacketSize_ : 0;
+    demuxer_->SetMode192(packetSize_ == TsDemuxer::kPacketSize + kM2tsPrefix);
+    packetsRead_ = 0;
+    startPosition_ = position;
+    endReason_.clear();
+    if (!fileReader_.Open(*FileName(), BlockSize())) return false;
+    if (position != 0 && !fileReader_.Seek(position)) {
+        endReason_ = "Transport stream " + *FileName() + ": cannot be positioned at byte " + std::to_string(position) + ".";
+        return false;
+    }
+    return true;
 }
 
 int CTSDemuxFeeder::OpenSource() {
-    if (!FileName()) return 0;
-    demuxer_ = std::make_unique<TsDemuxer>(this, BlockSize(), wantedType_);
-    packetSize_ = 0;
-    packetsRead_ = 0;
-    endReason_.clear();
-    if (!fileReader_.Open(*FileName(), BlockSize())) return 0;
+    if (!OpenAt(0)) return 0;
     return Refill();
+}
+
+int CTSDemuxFeeder::StartAt(const TimeMark& mark) {
+    Stop();
+    ForgetTimeMarks();
+    if (!wantedPid_ || detectedPacketSize_ == 0 || !OpenAt(mark.filePosition)) return 0;
+    demuxer_->Preselect(mark.offset);
+    return Refill();
+}
+
+bool CTSDemuxFeeder::ScanProgram(TsProgram* program, std::uint64_t maxBytes) {
+    Stop();
+    bool found = false;
+    if (OpenAt(0)) {
+        while (!demuxer_->Program() && packetsRead_ * std::uint64_t{std::max<std::uint32_t>(packetSize_, 188)} < maxBytes &&
+               ParseNextPacket() > 0) {
+        }
+        if (demuxer_->Program()) {
+            *program = *demuxer_->Program();
+            found = true;
+        } else if (endReason_.empty()) {
+            endReason_ = "Transport stream " + *FileName() + ": no program map table in its first " +
+                         std::to_string(maxBytes >> 20) + " MiB.";
+        }
+    }
+    const std::string reason = endReason_;
+    Stop();
+    endReason_ = reason;
+    return found;
+}
+
+int CTSDemuxFeeder::ParseNextPacket() {
+    if (packetSize_ != 0) {
+        if (fileReader_.Read(packet_.data(), packetSize_) < packetSize_) return 0;
+    } else {
+        if (fileReader_.Read(packet_.data(), TsDemuxer::kPacketSize) < TsDemuxer::kPacketSize) return 0;
+        bool first = packet_[0] == kSyncByte;
+        bool fifth = packet_[kM2tsPrefix] == kSyncByte;
+        if (first && !fifth) {
+            packetSize_ = TsDemuxer::kPacketSize;
+            demuxer_->SetMode192(false);
+        } else if (!first && fifth) {
+            if (fileReader_.Read(packet_.data() + TsDemuxer::kPacketSize, kM2tsPrefix) < kM2tsPrefix) return 0;
+            packetSize_ = TsDemuxer::kPacketSize + kM2tsPrefix;
+            demuxer_->SetMode192(true);
+        } else {
+            endReason_ = "Transport stream " + *FileName() + ": neither 188- nor 192-byte packets.";
+            return -1;
+        }
+        detectedPacketSize_ = packetSize_;
+    }
+    const std::uint64_t position = startPosition_ + static_cast<std::uint64_t>(packetsRead_) * packetSize_;
+    // Damage ends the stream at this packet; there is no resynchronisation.
+    if (const int error = demuxer_->ParsePacket(packet_.data(), position); error != 0) {
+        endReason_ = "Transport stream " + *FileName() + ": packet " + std::to_string(packetsRead_) + " at byte " +
+                     std::to_string(position) + " is damaged (" + ParseErrorText(error) + "); the stream ends there.";
+        return -1;
+    }
+    ++packetsRead_;
+    return 1;
 }
 
 int CTSDemuxFeeder::Refill() {
@@ -47,32 +129,9 @@ int CTSDemuxFeeder::Refill() {
     published_ = false;
     ClearBlock();
     while (!published_) {
-        if (packetSize_ != 0) {
-            if (fileReader_.Read(packet_.data(), packetSize_) < packetSize_) break;
-        } else {
-            if (fileReader_.Read(packet_.data(), TsDemuxer::kPacketSize) < TsDemuxer::kPacketSize) break;
-            bool first = packet_[0] == kSyncByte;
-            bool fifth = packet_[kM2tsPrefix] == kSyncByte;
-            if (first && !fifth) {
-                packetSize_ = TsDemuxer::kPacketSize;
-                demuxer_->SetMode192(false);
-            } else if (!first && fifth) {
-                if (fileReader_.Read(packet_.data() + TsDemuxer::kPacketSize, kM2tsPrefix) < kM2tsPrefix) break;
-                packetSize_ = TsDemuxer::kPacketSize + kM2tsPrefix;
-                demuxer_->SetMode192(true);
-            } else {
-                endReason_ = "Transport stream " + *FileName() + ": neither 188- nor 192-byte packets.";
-                return 0;
-            }
-        }
-        // Damage ends the stream at this packet; there is no resynchronisation.
-        if (const int error = demuxer_->ParsePacket(packet_.data()); error != 0) {
-            endReason_ = "Transport stream " + *FileName() + ": packet " + std::to_string(packetsRead_) + " at byte " +
-                         std::to_string(packetsRead_ * packetSize_) + " is damaged (" + ParseErrorText(error) +
-                         "); the stream ends there.";
-            return 0;
-        }
-        ++packetsRead_;
+        const int parsed = ParseNextPacket();
+        if (parsed < 0) return 0;
+        if (parsed == 0) break;
     }
     if (!published_) demuxer_->Flush();
     return 1;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,36 @@ public:
 
     virtual void SetTsStream(const char* name, std::uint8_t streamType);
     void SetTsStream(const std::string& name, std::uint8_t streamType) { SetTsStream(name.c_str(), streamType); }
+    // Selects the elementary stream of this PID, whatever its type.
+    void SetTsPid(const std::string& name, std::uint16_t pid);
+    // Starts the stream of the selected PID at a unit noted by an earlier start: reading begins
+    // at the mark's file position and the stream's bytes are counted from its offset, so the
+    // marks noted from there on are those of a start at the beginning. Non-zero on success;
+    // fails without a selected PID, or when the file cannot be positioned (a named pipe).
+    int StartAt(const TimeMark& mark);
+    // Reads the start of the file until the first program map table (at most maxBytes) and
+    // gives the program it describes. False when the file cannot be read as a transport stream
+    // or no table came within that many bytes; EndReason then says why.
+    bool ScanProgram(TsProgram* program, std::uint64_t maxBytes);
     // Makes the block a copy of the bytes (zeros when null). Called by the feeder's own output.
     void PutPayload(const std::uint8_t* bytes, std::uint32_t count) override;
+    void MarkUnit(const TimeMark& mark) override { NoteTimeMark(mark); }
     std::string EndReason() const override { return endReason_; }
 
     // PES packets of the selected stream: the clip's frame count. Set by Stop after a Start.
     std::int64_t countedFrames = 0;
 
 private:
+    // Opens the file at a byte of it with a new demultiplexer.
+    bool OpenAt(std::uint64_t position);
+    // Reads and parses the next packet: 1, 0 at the end of the file, -1 when the stream cannot
+    // go on (endReason_ says why).
+    int ParseNextPacket();
+
     std::uint8_t wantedType_ = 0;
+    std::optional<std::uint16_t> wantedPid_;
+    std::uint64_t startPosition_ = 0;
+    std::uint32_t detectedPacketSize_ = 0;
     std::vector<std::uint8_t> payloadBlock_;
     std::unique_ptr<TsDemuxer> demuxer_;
     TsFileReader fileReader_;

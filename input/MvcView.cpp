@@ -4,7 +4,7 @@
 
 namespace qivo {
 
-bool MvcView::Open(const std::string& fileName, bool transportStream, std::uint8_t streamType) {
+bool MvcView::Open(const std::string& fileName, bool transportStream, std::uint8_t streamType, bool keepTimeMarks) {
     nalData = nullptr;
     nalOffset = 0;
     nalSize = 0;
@@ -17,6 +17,7 @@ bool MvcView::Open(const std::string& fileName, bool transportStream, std::uint8
         feeder = std::make_unique<CFileFeeder>();
         feeder->SetFileName(fileName);
     }
+    feeder->KeepTimeMarks(keepTimeMarks);
     scanner = std::make_unique<NalScanner>(feeder.get());
     if (!scanner->Allocated()) return false;
     if (!feeder->Start()) return false;

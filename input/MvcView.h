@@ -16,7 +16,8 @@ public:
     // Creates the feeder (a transport stream demultiplexer for the stream type in
     // transport-stream mode) and the scanner, starts the feeder and loads the first buffer.
     // False when any of it fails.
-    bool Open(const std::string& fileName, bool transportStream, std::uint8_t streamType);
+    // keepTimeMarks: the feeder notes its units' time stamps (transport streams).
+    bool Open(const std::string& fileName, bool transportStream, std::uint8_t streamType, bool keepTimeMarks = false);
     // Moves past the current unit to the next one; false when the view has ended.
     bool Next();
     void Close();

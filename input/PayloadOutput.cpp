@@ -11,6 +11,7 @@ namespace qivo {
 bool PayloadOutput::Attach(PayloadSink* target, std::int32_t blockSize) {
     target_ = target;
     fill_ = 0;
+    written_ = 0;
     std::uint32_t size = std::max(static_cast<std::uint32_t>(blockSize), CFileFeeder::kMinimumBlockSize);
     for (;;) {
         buffer_.reset(new (std::nothrow) std::uint8_t[size]);
@@ -23,6 +24,7 @@ bool PayloadOutput::Attach(PayloadSink* target, std::int32_t blockSize) {
 
 bool PayloadOutput::Write(const std::uint8_t* bytes, std::uint32_t count) {
     if (!target_ || !buffer_) return false;
+    written_ += count;
     while (count > 0) {
         if (fill_ == size_) {
             target_->PutPayload(buffer_.get(), static_cast<std::uint32_t>(fill_));
@@ -35,6 +37,10 @@ bool PayloadOutput::Write(const std::uint8_t* bytes, std::uint32_t count) {
         count -= n;
     }
     return true;
+}
+
+void PayloadOutput::MarkUnit(std::int64_t pts, std::uint64_t filePosition) {
+    if (target_) target_->MarkUnit(TimeMark{written_, pts, filePosition});
 }
 
 void PayloadOutput::Flush() {

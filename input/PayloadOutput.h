@@ -26,6 +26,11 @@ public:
 
     // Appends bytes; a full buffer goes to the target first. False when there is no buffer.
     bool Write(const std::uint8_t* bytes, std::uint32_t count);
+    // Tells the target that a unit with this time stamp starts with the next byte written.
+    void MarkUnit(std::int64_t pts, std::uint64_t filePosition);
+    // Where the next byte written lies in the target's stream: 0 after Attach, or where a
+    // demultiplexer started inside the file takes the stream up.
+    void SetWritten(std::uint64_t bytes) { written_ = bytes; }
     // Hands a non-empty buffer to the target, then detaches and releases the buffer.
     void Flush();
 
@@ -34,6 +39,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::int32_t size_ = 0;
     std::int32_t fill_ = 0;
+    std::uint64_t written_ = 0;
 };
 
 }  // namespace qivo

@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+#include "input/TimeMark.h"
+
 namespace qivo {
 
 class PayloadSink {
 public:
     virtual void PutPayload(const std::uint8_t* bytes, std::uint32_t count) = 0;
+    // A unit (the payload of one PES packet) starts at mark.offset of the payload stream; called
+    // before the unit's first byte is written.
+    virtual void MarkUnit(const TimeMark& mark) = 0;
 
 protected:
     ~PayloadSink() = default;

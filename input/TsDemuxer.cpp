@@ -27,7 +27,19 @@ TsStream& TsDemuxer::StreamFor(std::uint16_t pid) {
     return *lastStream_;
 }
 
-int TsDemuxer::ParsePacket(const std::uint8_t* packet) {
+void TsDemuxer::Preselect(std::uint64_t payloadOffset) {
+    if (!wantedPid_) return;
+    TsStream& stream = StreamFor(*wantedPid_);
+    // Any program and type but the table markers: the next program map table puts in its own.
+    stream.program = 0;
+    stream.type = wantedType_ != TsStream::kNoType ? wantedType_ : 0;
+    attached_ = true;
+    attachedPid_ = *wantedPid_;
+    stream.output.Attach(target_, blockSize_);
+    stream.output.SetWritten(payloadOffset);
+}
+
+int TsDemuxer::ParsePacket(const std::uint8_t* packet, std::uint64_t filePosition) {
     const std::uint8_t* p = mode192_ ? packet + 4 : packet;
     if (p[0] != kSyncByte) return -1;
     if (p[1] & 0x80) return -2;  // transport_error_indicator
@@ -49,7 +61,7 @@ int TsDemuxer::ParsePacket(const std::uint8_t* packet) {
         if (r != 0 || !section) return r;
         return pid == kPatPid ? ParsePat(section, length) : ParsePmt(section, length);
     }
-    if (stream.type != TsStream::kNoType) return stream.TakePes(data, size, unitStart);
+    if (stream.type != TsStream::kNoType) return stream.TakePes(data, size, unitStart, filePosition);
     return 0;  // no table has described this PID yet
 }
 
@@ -90,7 +102,8 @@ int TsDemuxer::ParsePmt(const std::uint8_t* data, std::uint32_t length) {
         if (stream.program != program || stream.type != type) {
             stream.program = program;
             stream.type = type;
-            if (!stream.output.Attached() && type == wantedType_ && !attached_) {
+            const bool wanted = wantedPid_ ? pid == *wantedPid_ : type == wantedType_;
+            if (!stream.output.Attached() && wanted && !attached_) {
                 attached_ = true;
                 attachedPid_ = pid;
                 // A failed attach leaves the output refusing writes; the first payload then
@@ -100,6 +113,12 @@ int TsDemuxer::ParsePmt(const std::uint8_t* data, std::uint32_t length) {
         }
     }
     if (pos != crc) return -18;
+    if (!program_) {
+        TsProgram program;
+        // Its entries were checked above; descriptors that overrun their loop only go unread.
+        TsProgram::Parse(data, crc, &program);
+        program_ = std::move(program);
+    }
     return 0;
 }
 

@@ -1,6 +1,9 @@
 #include "input/TsFileReader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -40,6 +43,13 @@ std::uint32_t TsFileReader::Read(std::uint8_t* destination, std::uint32_t count)
         done += n;
     }
     return done;
+}
+
+bool TsFileReader::Seek(std::uint64_t position) {
+    fill_ = 0;
+    position_ = 0;
+    return file_.Valid() && position <= static_cast<std::uint64_t>(INT64_MAX) &&
+           file_.Seek(static_cast<std::int64_t>(position), SEEK_SET) == static_cast<std::int64_t>(position);
 }
 
 void TsFileReader::Close() {

@@ -16,6 +16,9 @@ public:
     bool Open(const std::string& path, std::int32_t blockSize);
     // Copies up to count bytes; fewer only at the end of the file or on a read error.
     std::uint32_t Read(std::uint8_t* destination, std::uint32_t count);
+    // Moves to a byte of the file, dropping what the buffer holds. False when the file cannot be
+    // positioned (a named pipe can only be read forward).
+    bool Seek(std::uint64_t position);
     void Close();
 
 private:

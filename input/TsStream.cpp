@@ -47,10 +47,19 @@ int TsStream::TakeSection(const std::uint8_t* data, std::uint32_t size, bool uni
     return 0;
 }
 
-int TsStream::TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart) {
+std::int64_t TsStream::PresentationTime(const std::uint8_t* header, std::uint32_t length) {
+    // PTS_DTS_flags '1x', and the five bytes of the time stamp inside the header.
+    if (length < kPesFixedHeader + 5 || !(header[7] & 0x80) || header[8] < 5) return kNoTimeStamp;
+    const std::uint8_t* p = header + kPesFixedHeader;
+    return (static_cast<std::int64_t>((p[0] >> 1) & 0x07) << 30) | (static_cast<std::int64_t>(p[1]) << 22) |
+           (static_cast<std::int64_t>(p[2] >> 1) << 15) | (static_cast<std::int64_t>(p[3]) << 7) | (p[4] >> 1);
+}
+
+int TsStream::TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart, std::uint64_t filePosition) {
     if (unitStart) {
         collected_ = 0;
         expected_ = kPesFixedHeader;
+        unitPosition_ = filePosition;
     }
     if (expected_ > 0) {
         while (collected_ < expected_) {
@@ -65,6 +74,7 @@ int TsStream::TakePes(const std::uint8_t* data, std::uint32_t size, bool unitSta
         }
         if (buffer_[0] != 0x00 || buffer_[1] != 0x00 || buffer_[2] != 0x01) return -19;
         ++pesCount;
+        if (output.Attached()) output.MarkUnit(PresentationTime(buffer_.data(), collected_), unitPosition_);
         collected_ = 0;
         expected_ = 0;
     }

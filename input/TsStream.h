@@ -22,9 +22,12 @@ public:
     // section null when the packet is ignored or the section continues, or a negative error.
     int TakeSection(const std::uint8_t* data, std::uint32_t size, bool unitStart,
                     const std::uint8_t** section, std::uint32_t* length);
-    // Takes the PES data of one packet: completes a PES header, counts it, and writes the
+    // Takes the PES data of one packet, which begins at filePosition of the file: completes a
+    // PES header, counts it, marks its unit with its time stamp on the output, and writes the
     // payload that follows to the output. 0, or a negative error.
-    int TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart);
+    int TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart, std::uint64_t filePosition = 0);
+    // The presentation time stamp of a complete PES header, or kNoTimeStamp.
+    static std::int64_t PresentationTime(const std::uint8_t* header, std::uint32_t length);
 
     std::uint16_t program = kNoProgram;
     std::uint8_t type = kNoType;
@@ -35,6 +38,8 @@ private:
     std::array<std::uint8_t, kSectionCapacity> buffer_{};
     std::uint16_t expected_ = 0;
     std::uint16_t collected_ = 0;
+    // Where the packet that began the PES header being collected lies in the file.
+    std::uint64_t unitPosition_ = 0;
 };
 
 }  // namespace qivo
