@@ -9,6 +9,7 @@ CDataFeeder::~CDataFeeder() { ClearBlock(); }
 
 int CDataFeeder::Start() {
     ForgetTimeMarks();
+    readOffset_ = 0;
     return OpenSource();
 }
 
@@ -20,24 +21,56 @@ int CDataFeeder::Stop() {
 }
 
 bool CDataFeeder::TakeTimeMark(TimeMark* mark) {
-    if (marks_.empty()) return false;
-    *mark = marks_.front();
-    marks_.pop_front();
+    if (marks_.Empty()) return false;
+    *mark = marks_.Front();
+    marks_.Pop();
     return true;
 }
 
 void CDataFeeder::NoteTimeMark(const TimeMark& mark) {
-    if (keepMarks_) marks_.push_back(mark);
+    if (keepMarks_) marks_.Push(mark);
 }
 
 int CDataFeeder::Read(void* destination, std::uint32_t size, std::uint32_t* delivered) {
+    return ReadBytes(destination, size, delivered, false);
+}
+
+int CDataFeeder::ReadUnit(void* destination, std::uint32_t size, std::uint32_t* delivered, std::int64_t* pts) {
+    *pts = kNoTimeStamp;
+    const std::uint64_t start = readOffset_;
+    // The marks of a block are noted when it is loaded; an empty block is loaded by a read.
+    while (!marks_.Empty() && marks_.Front().offset <= start) {
+        if (marks_.Front().offset == start) *pts = marks_.Front().pts;
+        marks_.Pop();
+    }
+    const int result = ReadBytes(destination, size, delivered, true);
+    if (*pts == kNoTimeStamp && !marks_.Empty() && marks_.Front().offset == start) {
+        *pts = marks_.Front().pts;
+        marks_.Pop();
+    }
+    return result;
+}
+
+int CDataFeeder::ReadBytes(void* destination, std::uint32_t size, std::uint32_t* delivered, bool oneUnit) {
     if (delivered) *delivered = 0;
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (size == 0 || blockLength_ == 0) return 0;
     }
+    const std::uint64_t start = readOffset_;
     auto* out = static_cast<std::uint8_t*>(destination);
     while (size > 0) {
+        // Marks come in stream order, and a block's marks are noted before it is published: the
+        // first one beyond the start ends the unit.
+        if (oneUnit) {
+            for (std::size_t i = 0; i < marks_.Size(); ++i) {
+                const TimeMark& mark = marks_[i];
+                if (mark.offset <= start) continue;
+                size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, mark.offset - readOffset_));
+                break;
+            }
+            if (size == 0) break;
+        }
         bool more;
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -48,6 +81,7 @@ int CDataFeeder::Read(void* destination, std::uint32_t size, std::uint32_t* deli
                     out += n;
                 }
                 readPosition_ += n;
+                readOffset_ += n;
                 if (delivered) *delivered += n;
                 size -= n;
             }

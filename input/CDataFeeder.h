@@ -4,11 +4,10 @@
 // consumer only calls Start, Read and Stop.
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 
-#include "input/TimeMark.h"
+#include "input/TimeMarkQueue.h"
 
 namespace qivo {
 
@@ -29,6 +28,10 @@ public:
     // Copies up to size bytes to destination (or skips them when destination is null).
     // Non-zero when data was available as the call began; delivered (optional) gets the count.
     virtual int Read(void* destination, std::uint32_t size, std::uint32_t* delivered);
+    // As Read, but stops before the next noted unit start, so that what it delivers belongs to
+    // one unit. pts gets the unit's time stamp when the bytes delivered start that unit, else
+    // kNoTimeStamp. Marks of units passed over are dropped.
+    int ReadUnit(void* destination, std::uint32_t size, std::uint32_t* delivered, std::int64_t* pts);
     // Why the data ended before the end of the input, in the clip log's words; empty when it
     // ended where the input does.
     virtual std::string EndReason() const { return {}; }
@@ -40,7 +43,7 @@ public:
     bool KeepsTimeMarks() const { return keepMarks_; }
     // The oldest noted unit start not taken yet; false when there is none. A unit's mark is
     // noted before any byte of the unit can be read, so after a Read every unit that starts
-    // in the bytes read has its mark.
+    // in the bytes read has its mark. A consumer takes marks this way or through ReadUnit.
     bool TakeTimeMark(TimeMark* mark);
 
     virtual void ClearName() {}
@@ -59,15 +62,19 @@ protected:
     void PublishBlockLocked(const std::uint8_t* block, std::uint32_t length);
     std::mutex& Lock() { return lock_; }
     void NoteTimeMark(const TimeMark& mark);
-    void ForgetTimeMarks() { marks_.clear(); }
+    void ForgetTimeMarks() { marks_.Clear(); }
 
 private:
+    int ReadBytes(void* destination, std::uint32_t size, std::uint32_t* delivered, bool oneUnit);
+
     std::mutex lock_;
     const std::uint8_t* block_ = nullptr;
     std::uint32_t blockLength_ = 0;
     std::uint32_t readPosition_ = 0;
+    // Bytes read since the start, the position marks are compared with.
+    std::uint64_t readOffset_ = 0;
     bool keepMarks_ = false;
-    std::deque<TimeMark> marks_;
+    TimeMarkQueue marks_;
 };
 
 }  // namespace qivo

@@ -76,11 +76,11 @@ void CMVCCombiner::Publish(const MvcView& view) {
 
 void CMVCCombiner::CarryTimeMarks(const MvcView& view) {
     TimeMark mark;
-    while (view.feeder->TakeTimeMark(&mark)) baseMarks_.push_back(mark);
+    while (view.feeder->TakeTimeMark(&mark)) baseMarks_.Push(mark);
     const std::uint64_t end = view.nalOffset + view.nalSize;
-    while (!baseMarks_.empty() && baseMarks_.front().offset < end) {
-        mark = baseMarks_.front();
-        baseMarks_.pop_front();
+    while (!baseMarks_.Empty() && baseMarks_.Front().offset < end) {
+        mark = baseMarks_.Front();
+        baseMarks_.Pop();
         // A unit that started in bytes no NAL unit was handed out for starts with this one.
         mark.offset = published_ + (mark.offset > view.nalOffset ? mark.offset - view.nalOffset : 0);
         NoteTimeMark(mark);
@@ -91,7 +91,7 @@ int CMVCCombiner::OpenSource() {
     CloseSource();
     views_.clear();
     published_ = 0;
-    baseMarks_.clear();
+    baseMarks_.Clear();
     for (std::size_t i = 0; i < fileNames_.size(); ++i) {
         views_.push_back(std::make_unique<MvcView>());
         MvcView& view = *views_.back();

@@ -4,12 +4,12 @@
 // passes through as one view.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "input/CDataFeeder.h"
+#include "input/TimeMarkQueue.h"
 #include "input/MvcView.h"
 #include "input/StreamTypes.h"
 
@@ -51,7 +51,7 @@ private:
     std::size_t currentView_ = 0;
     // Bytes published since the start, and base-view marks of NAL units not published yet.
     std::uint64_t published_ = 0;
-    std::deque<TimeMark> baseMarks_;
+    TimeMarkQueue baseMarks_;
 };
 
 }  // namespace qivo

@@ -46,7 +46,6 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
     // H.264 goes through the combiner, which reads transport streams itself.
     const std::uint8_t streamType = transportStream_ && codec_ != MFX_CODEC_AVC ? StreamTypeOf(codec_) : 0;
 
-    timeStamps_.Clear();
     if (codec_ == MFX_CODEC_AVC) {
         combiner_->KeepTimeMarks(transportStream_);
         const char* dependent = fileNames.size() >= 2 ? fileNames[1].c_str() : nullptr;
@@ -124,20 +123,24 @@ mfxStatus CSmplBitstreamReader::ReadBitstream(mfxBitstream* bitstream) {
         toSkip_ -= passed;
         delivered_ += passed;
     }
-    if (source && toSkip_ == 0) source->Read(free, room, &received);
+    if (source && toSkip_ == 0) {
+        if (source->KeepsTimeMarks()) {
+            std::int64_t pts = kNoTimeStamp;
+            source->ReadUnit(free, room, &received, &pts);
+            if (received != 0 && (pts != kNoTimeStamp || bitstream->DataLength == 0))
+                bitstream->TimeStamp = pts == kNoTimeStamp ? static_cast<mfxU64>(MFX_TIMESTAMP_UNKNOWN) : static_cast<mfxU64>(pts);
+        } else {
+            source->Read(free, room, &received);
+            bitstream->TimeStamp = static_cast<mfxU64>(MFX_TIMESTAMP_UNKNOWN);
+        }
+    }
     delivered_ += received;
-    CollectTimeMarks(source);
     if (received == 0) {
         ReportEarlyEnd(source);
         return MFX_ERR_MORE_DATA;
     }
     bitstream->DataLength += received;
     return MFX_ERR_NONE;
-}
-
-void CSmplBitstreamReader::CollectTimeMarks(CDataFeeder* source) {
-    TimeMark mark;
-    while (source && source->TakeTimeMark(&mark)) timeStamps_.Add(mark);
 }
 
 void CSmplBitstreamReader::ReportEarlyEnd(const CDataFeeder* source) {

@@ -14,7 +14,6 @@
 #include "common/CEnvironment.h"
 #include "input/CDataFeeder.h"
 #include "input/CMVCCombiner.h"
-#include "input/UnitTimeStamps.h"
 
 namespace qivo {
 
@@ -31,7 +30,10 @@ public:
     // further names are ignored.
     virtual mfxStatus Init(std::vector<std::string> fileNames, bool transportStream);
     // MFX_ERR_NONE when bytes were appended after the unread ones, MFX_ERR_MORE_DATA at the end
-    // of the input (or when the buffer has no room left).
+    // of the input (or when the buffer has no room left). A transport stream is appended one
+    // unit (PES payload) at a time, and the buffer's TimeStamp becomes the unit's presentation
+    // time stamp when the appended bytes start it, or unknown when they continue it, so that
+    // the decoder gives each picture the time stamp of the unit it starts in.
     virtual mfxStatus ReadBitstream(mfxBitstream* bitstream);
     virtual void Close();
 
@@ -43,10 +45,7 @@ public:
     void SkipBytes(std::uint64_t count) { toSkip_ = count; }
     // Bytes of the stream handed out (or passed over) since Init.
     std::uint64_t BytesDelivered() const { return delivered_; }
-    // The presentation time stamp for decoder input that starts at this byte of the stream
-    // (BytesDelivered() coordinates): that of the transport stream unit starting there, once;
-    // kNoTimeStamp for any other byte and for streams without time stamps.
-    std::int64_t TimeStampAt(std::uint64_t offset) { return timeStamps_.At(offset); }
+
     mfxU32 Codec() const { return codec_; }
     bool Initialised() const { return initialised_; }
 
@@ -56,8 +55,7 @@ private:
     void StopSource();
     // Says once in the clip's log why the input ended early, when it did.
     void ReportEarlyEnd(const CDataFeeder* source);
-    // Takes the marks of the units the source has started so far.
-    void CollectTimeMarks(CDataFeeder* source);
+
 
     EnvironmentSource environment_;
     bool initialised_ = false;
@@ -68,7 +66,6 @@ private:
     bool transportStream_ = false;
     std::unique_ptr<CDataFeeder> feeder_;
     std::unique_ptr<CMVCCombiner> combiner_;
-    UnitTimeStamps timeStamps_;
 };
 
 }  // namespace qivo

@@ -112,6 +112,7 @@ mfxStatus Decoder::OpenCodec() {
     packet_ = std::move(packet);
     frame_ = std::move(frame);
     phase_ = Phase::kAwaitingData;
+    lastInputStamp_ = AV_NOPTS_VALUE;
     return MFX_ERR_NONE;
 }
 
@@ -201,9 +202,14 @@ mfxStatus Decoder::EndStream() {
 
 mfxStatus Decoder::Consume(mfxBitstream& bs) {
     const uint8_t* data = bs.Data + bs.DataOffset;
-    const int64_t pts = bs.TimeStamp == static_cast<mfxU64>(MFX_TIMESTAMP_UNKNOWN)
-                            ? AV_NOPTS_VALUE
-                            : static_cast<int64_t>(bs.TimeStamp);
+    int64_t pts = bs.TimeStamp == static_cast<mfxU64>(MFX_TIMESTAMP_UNKNOWN) ? AV_NOPTS_VALUE
+                                                                             : static_cast<int64_t>(bs.TimeStamp);
+    // A time stamp belongs to the first byte of the input it came with; an application that
+    // calls again with the rest of that input leaves it in place.
+    if (pts == lastInputStamp_)
+        pts = AV_NOPTS_VALUE;
+    else
+        lastInputStamp_ = pts;
     // A buffer marked complete is one picture (or field pair) that ends with the buffer, so it
     // goes to libavcodec as it is, after anything an earlier buffer left unfinished. JPEG
     // pictures end at their own markers, which also split a pair of fields.

@@ -101,6 +101,9 @@ private:
     bool haveResponse_ = false;
     mfxU32 framesOut_ = 0;
     mfxU32 errors_ = 0;
+    // The input time stamp last handed to the framer: the same stamp again marks more bytes
+    // of the same input, whose later pictures have no time stamp of their own.
+    int64_t lastInputStamp_ = AV_NOPTS_VALUE;
     bool stereo_ = false;
     std::unique_ptr<MvcViewSplitter> splitter_;
     CodecContextPtr secondCodec_;

@@ -164,6 +164,10 @@ std::int32_t FrameSource::Open(std::string* message) {
     if (!AllocateCache()) return Refuse(message, "Cannot allocate frame memory!");
 
     writePosition_ = 0;
+    // Stereo pictures come in view pairs, numbered as they come.
+    placement_.Reset(settings.mvcFlags == 0 ? current_.rateNumerator : 0, current_.rateDenominator);
+    currentFrame_ = placement_.Place(current_.timeStamp);
+    firstTimeStamp = placement_.FirstTimeStamp();
     if (settings.frameCount < 1) return Refuse(message, "File too small for even one frame.");
     totalFrames = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::int64_t{viewsPerFrame} * settings.frameCount, std::numeric_limits<std::int32_t>::max()));
@@ -257,8 +261,17 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
             FrameRecord& record = restarted ? restartRecord_ : current_;
             CDecodingIterator& source = restarted ? *restartIterator_ : *iterator_;
             const bool ready = record.IsReady() || source.DecodeNextFrame() >= MFX_ERR_NONE;
-            const bool copied = ready && CopyViewFrame(destination, record);
-            if (ready) record.ClearReady();
+            if (ready && !restarted && currentFrame_ < 0) {
+                currentFrame_ = placement_.Place(record.timeStamp);
+                if (!placement_.Note().empty()) LogText("- %s\n", placement_.Note().c_str());
+            }
+            // A picture placed beyond this frame waits in its record; the frame stays black.
+            const bool early = ready && !restarted && currentFrame_ > nextFrame_;
+            const bool copied = ready && !early && CopyViewFrame(destination, record);
+            if (ready && !early) {
+                record.ClearReady();
+                if (!restarted) currentFrame_ = -1;
+            }
             if (copied) {
                 slotFrame_[static_cast<std::size_t>(slot)] = nextFrame_;
             } else {
@@ -302,8 +315,9 @@ void FrameSource::LogRestart(std::int32_t frame) {
 }
 
 bool FrameSource::CanRestart() const {
+    // A restarted decoder is placed by the pictures it gives; a frame left black matches none.
     return settings.seek == SeekMode::kKeyframe && settings.mvcFlags == 0 && settings.layout == kLayoutNone &&
-           ledger_.Count() > 0;
+           ledger_.Count() > 0 && !placement_.LeftGaps();
 }
 
 bool FrameSource::RestartBefore(std::int32_t frame) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/CEnvFile.h"
+#include "source/FramePlacement.h"
 #include "source/PictureLedger.h"
 #include "source/SourceSettings.h"
 #include "writers/FrameRecord.h"
@@ -69,6 +70,8 @@ public:
     std::uint32_t parHeight = 0;
     // False when the stream states no pixel aspect and parWidth:parHeight is the 1:1 stand-in.
     bool aspectFromStream = false;
+    // The 90 kHz presentation time stamp of frame 0, or -1 when the stream has none.
+    std::int64_t firstTimeStamp = -1;
 
 private:
     std::int32_t Fail(std::string* message, const char* text);
@@ -123,6 +126,10 @@ private:
     std::int32_t cacheLength_ = 0;
     std::int32_t writePosition_ = 0;
     FrameRecord current_;
+    // Where decoding from the start puts each picture, and the frame of the picture waiting in
+    // current_ (-1: none placed yet).
+    FramePlacement placement_;
+    std::int32_t currentFrame_ = -1;
     FrameRecord blank_;
     // The size of one view of the pictures this open delivers.
     std::int32_t viewWidth_ = 0;

@@ -40,6 +40,12 @@ int CSmplYUVMemWriter::StoreFrame(const mfxFrameSurface1& surface, std::uint32_t
     record_.picStruct = info.PicStruct;
     record_.aspectWidth = info.AspectRatioW;
     record_.aspectHeight = info.AspectRatioH;
+    // A time stamp the decoder made up from the frame rate says nothing about where the picture
+    // belongs.
+    record_.timeStamp = (surface.Data.DataFlag & MFX_FRAMEDATA_ORIGINAL_TIMESTAMP) &&
+                                surface.Data.TimeStamp <= std::uint64_t{INT64_MAX}
+                            ? static_cast<std::int64_t>(surface.Data.TimeStamp)
+                            : -1;
     record_.count += 1;
     record_.SetReady();
     return 0;

@@ -21,6 +21,8 @@ struct FrameRecord {
     std::uint16_t picStruct = 0;
     std::uint16_t aspectWidth = 0;
     std::uint16_t aspectHeight = 0;
+    // The picture's 90 kHz presentation time stamp as the stream carried it; -1 when it had none.
+    std::int64_t timeStamp = -1;
     // Packed planar 4:2:0 picture (luma, Cb, Cr). Allocated by the writer with the first
     // picture and reused; empty means no buffer yet. The owner of the record releases it.
     std::vector<std::uint8_t> data;
