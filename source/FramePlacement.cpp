@@ -53,9 +53,10 @@ std::int32_t FramePlacement::Place(std::int64_t timeStamp) {
     if (frame > INT32_MAX) return FallBack("the time stamps run beyond the last frame number.");
     if (frame > lastFrame_ + 1) {
         leftGaps_ = true;
-        note_ = frame == lastFrame_ + 2 ? "Frame " + std::to_string(lastFrame_ + 1) + " is black"
-                                        : "Frames " + std::to_string(lastFrame_ + 1) + " to " + std::to_string(frame - 1) +
-                                              " are black";
+        const std::string from = std::to_string(lastFrame_ + 1);
+        note_ = frame == lastFrame_ + 2   ? "Frame " + from + " is black"
+                : frame == lastFrame_ + 3 ? "Frames " + from + " and " + std::to_string(frame - 1) + " are black"
+                                          : "Frames " + from + " to " + std::to_string(frame - 1) + " are black";
         note_ += ": no picture of the stream has their time stamps (pictures lost or cut out).";
     }
     return lastFrame_ = static_cast<std::int32_t>(frame);

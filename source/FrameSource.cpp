@@ -167,6 +167,7 @@ std::int32_t FrameSource::Open(std::string* message) {
     // Stereo pictures come in view pairs, numbered as they come.
     placement_.Reset(settings.mvcFlags == 0 ? current_.rateNumerator : 0, current_.rateDenominator);
     currentFrame_ = placement_.Place(current_.timeStamp);
+    endLogged_ = false;
     firstTimeStamp = placement_.FirstTimeStamp();
     if (settings.frameCount < 1) return Refuse(message, "File too small for even one frame.");
     totalFrames = static_cast<std::int32_t>(
@@ -261,6 +262,12 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
             FrameRecord& record = restarted ? restartRecord_ : current_;
             CDecodingIterator& source = restarted ? *restartIterator_ : *iterator_;
             const bool ready = record.IsReady() || source.DecodeNextFrame() >= MFX_ERR_NONE;
+            if (!ready && !restarted && !endLogged_) {
+                // The count came from the stream's packets; pictures that could not be decoded
+                // (before the first keyframe, or damaged) leave the last frames without one.
+                LogText("- Frames %d to %d are black: the stream has no more pictures.\n", nextFrame_, totalFrames - 1);
+                endLogged_ = true;
+            }
             if (ready && !restarted && currentFrame_ < 0) {
                 currentFrame_ = placement_.Place(record.timeStamp);
                 if (!placement_.Note().empty()) LogText("- %s\n", placement_.Note().c_str());

@@ -130,6 +130,7 @@ private:
     // current_ (-1: none placed yet).
     FramePlacement placement_;
     std::int32_t currentFrame_ = -1;
+    bool endLogged_ = false;  // that the stream ended before the last frame
     FrameRecord blank_;
     // The size of one view of the pictures this open delivers.
     std::int32_t viewWidth_ = 0;
