@@ -46,6 +46,48 @@ std::vector<std::string> FfmpegReference::FrameMd5(const std::string& path,
     return md5s;
 }
 
+std::map<std::int64_t, std::string> FfmpegReference::FrameMd5ByPts(const std::string& path, const std::string& pixFmt) {
+    // Damaged and cut streams are what this is for: their decoding errors are no news.
+    auto pipe = Run("-v quiet -copyts -i '" + path + "' -map 0:v:0 -fps_mode passthrough -enc_time_base 1/90000 -f framemd5 -pix_fmt " +
+                    pixFmt + " -");
+    std::map<std::int64_t, std::string> frames;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        if (line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ',');) {
+            std::string trimmed;
+            for (char c : field)
+                if (!std::isspace(static_cast<unsigned char>(c))) trimmed += c;
+            fields.push_back(trimmed);
+        }
+        if (fields.size() >= 6) frames[std::stoll(fields[1])] = fields[5];
+    }
+    return frames;
+}
+
+std::vector<float> FfmpegReference::AudioF32(const std::string& path, const std::string& stream,
+                                             const std::string& inputOptions) {
+    auto pipe = Run("-v quiet " + inputOptions + " -i '" + path + "' -map " + stream + " -f f32le -");
+    std::vector<float> samples;
+    float block[16384];
+    std::size_t n;
+    while ((n = std::fread(block, sizeof(float), sizeof block / sizeof(float), pipe.get())) > 0)
+        samples.insert(samples.end(), block, block + n);
+    return samples;
+}
+
+std::int64_t FfmpegReference::StartPts(const std::string& path, const std::string& stream) {
+    const std::string command =
+        "ffprobe -v error -select_streams " + stream + " -show_entries stream=start_pts -of csv=p=0 '" + path + "'";
+    std::unique_ptr<FILE, PipeClose> pipe(::popen(command.c_str(), "r"));
+    if (!pipe) throw std::runtime_error("cannot run: " + command);
+    char line[128] = {};
+    if (!std::fgets(line, sizeof line, pipe.get())) throw std::runtime_error("no start time: " + command);
+    return std::stoll(line);
+}
+
 std::vector<uint8_t> FfmpegReference::RawVideo(const std::string& path, const std::string& pixFmt,
                                                const std::string& filter) {
     const std::string filtering = filter.empty() ? "" : " -vf '" + filter + "'";

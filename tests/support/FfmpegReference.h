@@ -1,6 +1,7 @@
 #pragma once
 // The decoder oracle: what the ffmpeg program, on the same libavcodec, makes of a file.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ public:
     // -pix_fmt PIXFMT -`: every decoded picture once, whatever its time stamp says.
     static std::vector<std::string> FrameMd5(const std::string& path, const std::string& pixFmt,
                                              const std::string& filter = "");
+    // Per-frame MD5 of the first video stream by the picture's 90 kHz presentation time stamp as
+    // the file carries it (`-copyts`, encoder time base 1/90000).
+    static std::map<std::int64_t, std::string> FrameMd5ByPts(const std::string& path, const std::string& pixFmt);
+    // The samples of `ffmpeg [INPUT_OPTIONS] -i FILE -map STREAM -f f32le -`, interleaved.
+    static std::vector<float> AudioF32(const std::string& path, const std::string& stream,
+                                       const std::string& inputOptions = "");
+    // A stream's first presentation time stamp in 90 kHz ticks, as ffprobe gives it (`a:0`, `v:0`).
+    static std::int64_t StartPts(const std::string& path, const std::string& stream);
     // Every frame of `ffmpeg -i FILE [-vf FILTER] -fps_mode passthrough -f rawvideo -pix_fmt
     // PIXFMT -`, concatenated.
     static std::vector<uint8_t> RawVideo(const std::string& path, const std::string& pixFmt,
