@@ -11,6 +11,7 @@
 #include "host/ArgumentList.h"
 #include "host/AudioTimeline.h"
 #include "host/ClipSession.h"
+#include "host/SpeakerPositions.h"
 #include "host/FrameList.h"
 #include "host/HostError.h"
 #include "host/HostSession.h"
@@ -76,12 +77,17 @@ ExportRequest ParseRequest(const std::vector<std::string>& args) {
 }
 
 // The WAVE format of the clip's audio; throws HostError when the plug-in's figures make none.
-WavFormat AudioFormat(const StreamFacts& audio, std::uint64_t sampleFrames) {
+// The layout comes from the clip's description, where the plug-in names its channels.
+WavFormat AudioFormat(const StreamFacts& audio, std::uint64_t sampleFrames, const std::optional<std::string>& description) {
     const AudioFormatFacts facts = audio.AudioFormat();
     WavFormat format;
     format.sampleRate = facts.sampleRate;
     format.channels = static_cast<std::uint16_t>(facts.channels);
     format.sampleFrames = sampleFrames;
+    if (description) {
+        if (auto positions = host::ChannelsOf(*description); positions && positions->size() == format.channels)
+            format.positions = std::move(*positions);
+    }
     return format;
 }
 
@@ -160,7 +166,7 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
         if (!stream.HasRate()) throw HostError("stream " + std::to_string(request.stream) + " has no frame rate");
         const std::vector<std::int32_t> frames = request.frames.Resolve(stream.Frames());
         std::optional<WavFormat> audioFormat;
-        if (request.audio) audioFormat = AudioFormat(facts.AudioStream(), 0);
+        if (request.audio) audioFormat = AudioFormat(facts.AudioStream(), 0, facts.description);
 
         // Both files exist before the first request, so that an unwritable one costs no decoding.
         OutputFile video(request.video);

@@ -1,7 +1,9 @@
 #include "host/WavWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 #include "host/HostError.h"
 
@@ -11,9 +13,17 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "WAVE samples are written as the machine holds them");
 
 constexpr std::uint16_t kFormatIeeeFloat = 3;
+constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::uint16_t kBytesPerSample = 4;
-// RIFF header, "fmt " chunk of 18 bytes, "fact" chunk and the "data" chunk header.
-constexpr std::uint32_t kHeaderSize = 12 + 8 + 18 + 8 + 4 + 8;
+// The IEEE float sub-format of an extensible header: KSDATAFORMAT_SUBTYPE_IEEE_FLOAT.
+constexpr unsigned char kFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// RIFF header, "fmt " chunk of 18 bytes (40 when extensible), "fact" chunk and the "data" chunk
+// header.
+std::uint32_t FmtSize(const WavFormat& format) { return format.Extensible() ? 40 : 18; }
+std::uint32_t HeaderSize(const WavFormat& format) { return 12 + 8 + FmtSize(format) + 8 + 4 + 8; }
+constexpr std::uint32_t kLargestHeaderSize = 12 + 8 + 40 + 8 + 4 + 8;
 
 void Put16(std::string& out, std::uint16_t value) {
     out += static_cast<char>(value & 0xFF);
@@ -39,10 +49,22 @@ WavWriter::WavWriter(OutputFile& out, const WavFormat& format) : out_(out), form
                         std::to_string(format.sampleRate) + " Hz cannot be written as WAVE");
     }
     // Every size field of the file is 32 bits, the RIFF size the largest of them.
-    const std::uint64_t limit = 0xFFFFFFFFull - (kHeaderSize - 8);
+    const std::uint64_t limit = 0xFFFFFFFFull - (kLargestHeaderSize - 8);
     if (format.sampleFrames > limit / (std::uint64_t{format.channels} * kBytesPerSample)) {
         throw HostError(std::to_string(format.sampleFrames) + " samples of " + std::to_string(format.channels) +
                         " channels are more than a WAVE file holds");
+    }
+    order_.resize(format.channels);
+    std::iota(order_.begin(), order_.end(), std::uint16_t{0});
+    if (format.Extensible()) {
+        std::uint32_t seen = 0;
+        for (int position : format.positions) {
+            if (position < 0 || position >= 32 || (seen & (1u << position)))
+                throw HostError("the audio's channel layout names a loudspeaker twice or one WAVE has no bit for");
+            seen |= 1u << position;
+        }
+        std::sort(order_.begin(), order_.end(),
+                  [&](std::uint16_t a, std::uint16_t b) { return format.positions[a] < format.positions[b]; });
     }
 }
 
@@ -51,17 +73,26 @@ std::string WavWriter::Header(const WavFormat& format) {
     const std::uint16_t blockAlign = static_cast<std::uint16_t>(format.channels * kBytesPerSample);
     std::string header;
     header += "RIFF";
-    Put32(header, kHeaderSize - 8 + data);
+    Put32(header, HeaderSize(format) - 8 + data);
     header += "WAVE";
     header += "fmt ";
-    Put32(header, 18);
-    Put16(header, kFormatIeeeFloat);
+    Put32(header, FmtSize(format));
+    Put16(header, format.Extensible() ? kFormatExtensible : kFormatIeeeFloat);
     Put16(header, format.channels);
     Put32(header, format.sampleRate);
     Put32(header, format.sampleRate * blockAlign);
     Put16(header, blockAlign);
     Put16(header, 8 * kBytesPerSample);
-    Put16(header, 0);  // no format extension
+    if (format.Extensible()) {
+        std::uint32_t mask = 0;
+        for (int position : format.positions) mask |= 1u << position;
+        Put16(header, 22);
+        Put16(header, 8 * kBytesPerSample);  // valid bits
+        Put32(header, mask);
+        header.append(reinterpret_cast<const char*>(kFloatSubFormat), sizeof kFloatSubFormat);
+    } else {
+        Put16(header, 0);  // no format extension
+    }
     header += "fact";
     Put32(header, 4);
     Put32(header, static_cast<std::uint32_t>(format.sampleFrames));
@@ -81,7 +112,7 @@ void WavWriter::Write(const float* const* channels, std::uint32_t count) {
     interleaved_.resize(static_cast<std::size_t>(count) * format_.channels);
     float* out = interleaved_.data();
     for (std::uint32_t i = 0; i < count; ++i) {
-        for (std::uint16_t c = 0; c < format_.channels; ++c) *out++ = channels[c][i];
+        for (std::uint16_t c : order_) *out++ = channels[c][i];
     }
     out_.Write(interleaved_.data(), interleaved_.size() * sizeof(float));
     written_ += count;

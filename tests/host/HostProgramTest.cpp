@@ -235,6 +235,38 @@ TEST(WavWriterTest, FloatSamplesInterleavedAfterAFactChunk) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(samples[i], interleaved[i]) << i;
 }
 
+// More than two channels of a known layout: an extensible header with the channel mask, and the
+// channels in the mask's order whatever order they came in.
+TEST(WavWriterTest, ALayoutIsAnExtensibleHeaderWithItsChannelsInMaskOrder) {
+    WrittenFile file;
+    const float centre[] = {0.5f}, left[] = {0.25f}, right[] = {-0.25f};
+    {
+        host::OutputFile out(file.path);
+        host::WavFormat format{48000, 3, 1};
+        format.positions = {2, 0, 1};  // FC FL FR as delivered
+        host::WavWriter writer(out, format);
+        const float* channels[] = {centre, left, right};
+        writer.Write(channels, 1);
+        writer.Finish();
+        out.Finish();
+    }
+    const std::string bytes = qivo_test::ReadFile(file.path);
+    ASSERT_EQ(bytes.size(), 80u + 12);
+    EXPECT_EQ(bytes.substr(16, 4), std::string("\x28\x00\x00\x00", 4));  // fmt chunk of 40 bytes
+    EXPECT_EQ(bytes.substr(20, 2), std::string("\xfe\xff", 2));          // WAVE_FORMAT_EXTENSIBLE
+    EXPECT_EQ(bytes.substr(36, 8), std::string("\x16\x00\x20\x00\x07\x00\x00\x00", 8));  // 22, 32 bits, FL|FR|FC
+    EXPECT_EQ(bytes.substr(44, 4), std::string("\x03\x00\x00\x00", 4));  // IEEE float sub-format
+    float samples[3];
+    std::memcpy(samples, bytes.data() + 80, sizeof samples);
+    EXPECT_EQ(samples[0], 0.25f);
+    EXPECT_EQ(samples[1], -0.25f);
+    EXPECT_EQ(samples[2], 0.5f);
+    host::OutputFile out(file.path);
+    host::WavFormat twice{48000, 3, 1};
+    twice.positions = {0, 0, 1};
+    EXPECT_NE(Failure([&] { host::WavWriter(out, twice); }), "");
+}
+
 TEST(WavWriterTest, RefusesWhatWaveCannotHoldAndCountsWhatWasWritten) {
     WrittenFile file;
     host::OutputFile out(file.path);
