@@ -38,7 +38,10 @@ int ColourSpace(const host::StreamFacts& video) { return video.height > 576 ? 70
 
 QivoProducer::QivoProducer(std::unique_ptr<ClipReader> clip, const host::StreamFacts& video,
                            std::optional<host::AudioFormatFacts> audio)
-    : clip_(std::move(clip)), video_(video), audio_(audio) {}
+    : clip_(std::move(clip)),
+      video_(video),
+      audio_(audio),
+      layout_(audio ? audio->channels : 0, clip_->Facts().description) {}
 
 mlt_producer QivoProducer::Create(mlt_profile profile, const char* resource) {
     if (!resource || !*resource) {
@@ -119,6 +122,8 @@ void QivoProducer::Describe(mlt_producer producer, mlt_profile profile) const {
     if (audio_) {
         mlt_properties_set_int(properties, "audio_frequency", static_cast<int>(audio_->sampleRate));
         mlt_properties_set_int(properties, "audio_channels", audio_->channels);
+        mlt_properties_set(properties, "channel_layout", mlt_audio_channel_layout_name(layout_.Id()));
+        mlt_properties_set(properties, "meta.media.channel_layout", mlt_audio_channel_layout_name(layout_.Id()));
     }
     mlt_properties_set_int(properties, "meta.qivo.streams", static_cast<int>(clip_->Facts().streams.size()));
     if (clip_->Facts().description) {
@@ -135,6 +140,7 @@ void QivoProducer::DescribeFrame(mlt_properties frame) const {
     if (audio_) {
         mlt_properties_set_int(frame, "audio_frequency", static_cast<int>(audio_->sampleRate));
         mlt_properties_set_int(frame, "audio_channels", audio_->channels);
+        mlt_properties_set(frame, "channel_layout", mlt_audio_channel_layout_name(layout_.Id()));
     }
 }
 
@@ -224,7 +230,10 @@ int QivoProducer::GetAudio(mlt_frame frame, void** buffer, mlt_audio_format* for
     auto* data = static_cast<float*>(mlt_pool_alloc(size));
     if (!data) return 1;
     std::vector<float*> planes(static_cast<std::size_t>(audio.channels));
-    for (std::size_t c = 0; c < planes.size(); ++c) planes[c] = data + c * static_cast<std::size_t>(count);
+    // The plug-in's channel c goes to the plane MLT's layout puts its loudspeaker on.
+    const std::vector<int>& order = self->layout_.Order();
+    for (std::size_t c = 0; c < planes.size(); ++c)
+        planes[static_cast<std::size_t>(order[c])] = data + c * static_cast<std::size_t>(count);
     try {
         self->clip_->ReadAudio(first, static_cast<std::uint32_t>(count), planes.data());
     } catch (const std::exception& error) {

@@ -6,7 +6,7 @@
 // converts for the profile.
 //
 // Properties for the loader and editors: width, height, frame_rate_num/den, progressive,
-// top_field_first, aspect_ratio, length, audio_frequency, audio_channels, their meta.media.*
+// top_field_first, aspect_ratio, length, audio_frequency, audio_channels, channel_layout, their meta.media.*
 // twins, and "stream" (the host stream to show: 1 is the right eye of a two-stream stereo
 // clip), which may be changed at any time.
 
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "host/ClipSession.h"
+#include "mlt/ChannelLayout.h"
 #include "mlt/ClipReader.h"
 
 namespace qivo_mlt {
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<ClipReader> clip_;
     host::StreamFacts video_;
     std::optional<host::AudioFormatFacts> audio_;
+    ChannelLayout layout_;
 };
 
 }  // namespace qivo_mlt
