@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "common/FileAccess.h"
@@ -57,6 +58,34 @@ int CAudioSource::Stop() {
 }
 
 int CAudioSource::Read(std::int64_t first, std::uint32_t count) {
+    silence_ = 0;
+    if (startOffset_ == 0) return ReadStream(first, count);
+    std::int64_t streamFirst = 0;
+    if (__builtin_add_overflow(first, startOffset_, &streamFirst)) {
+        // No stream position answers it; the window stays empty at the position asked for.
+        ClearWindow(static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(startOffset_)));
+        return -1;
+    }
+    if (streamFirst >= 0) return ReadStream(streamFirst, count);
+    // Silence up to the stream's first sample frame, then the stream from there; the stream's
+    // window starts right behind the silence.
+    const std::uint64_t before = 0 - static_cast<std::uint64_t>(streamFirst);
+    const auto silent = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, before));
+    int result = 1;
+    if (silent < count) result = ReadStream(0, count - silent);
+    // A stream that cannot be read leaves the silence alone in the window.
+    if (silent == count || result < 0) ClearWindow(streamFirst + silent);
+    silence_ = silent;
+    return result < 0 ? result : (Count() > 0 ? 0 : 1);
+}
+
+std::int64_t CAudioSource::Position() const {
+    // In wrapping arithmetic, so that absurd offsets and positions stay defined.
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(position_) - static_cast<std::uint64_t>(startOffset_) -
+                                     static_cast<std::uint64_t>(silence_));
+}
+
+int CAudioSource::ReadStream(std::int64_t first, std::uint32_t count) {
     if (!file_.Valid()) return -1;
     const std::uint64_t frameBytes = format_.FrameBytes();
     if (frameBytes == 0) {
@@ -84,6 +113,7 @@ int CAudioSource::Read(std::int64_t first, std::uint32_t count) {
 std::uint32_t CAudioSource::NextPacket() { return 0; }
 
 float CAudioSource::Sample(std::uint32_t channel, std::int64_t index) const {
+    index -= silence_;
     if (index < 0 || index >= count_ || channel >= format_.channelCount || format_.bitDepth > 32) return 0.0f;
     const std::uint64_t width = format_.SampleBytes();
     const std::uint64_t at = (static_cast<std::uint64_t>(index) * format_.channelCount + channel) * width;
@@ -91,6 +121,11 @@ float CAudioSource::Sample(std::uint32_t channel, std::int64_t index) const {
     // past its bytes.
     if (width == 0 || at + width > buffer_.size()) return 0.0f;
     const std::uint8_t* bytes = buffer_.data() + at;
+    if (format_.floatingPoint) {
+        float value = 0.0f;
+        if (width == sizeof value) std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
     switch (width) {
         case 1: return static_cast<float>((bytes[0] - 128) * kScale8);
         case 2: return static_cast<float>(Signed(bytes, 2, format_.bigEndian) * kScale16);

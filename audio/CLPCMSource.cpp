@@ -14,6 +14,9 @@ constexpr std::size_t kHeaderBytes = 4;
 constexpr std::array<std::uint32_t, 16> kChannelsByAssignment = {0, 2, 0, 2, 4, 4, 4, 4, 6, 6, 8, 8, 0, 0, 0, 0};
 constexpr std::array<std::uint32_t, 16> kRateByCode = {0, 48000, 0, 0, 96000, 192000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::array<std::uint32_t, 4> kBitsByCode = {0, 16, 20, 24};
+// WAVE masks of the assignments stored in WAVE order: stereo (L R), 3/1 (L R C S) and 2/2
+// (L R Ls Rs). Mono, 3/0 and 2/1 carry a padding channel; 5.1 and up put LFE last.
+constexpr std::array<std::uint64_t, 16> kMaskByAssignment = {0, 0, 0, 0x3, 0, 0, 0x107, 0x603, 0, 0, 0, 0, 0, 0, 0, 0};
 
 }  // namespace
 
@@ -32,7 +35,15 @@ int CLPCMSource::Open(const std::string& path, std::uint32_t sampleRate, std::ui
     const int result = CAudioSource::Open(path, sampleRate, channelCount, bitDepth, true);
     feeder_->SetTsStream(path_.empty() ? nullptr : path_.c_str(), kStreamTypeLpcm);
     feeder_->SetBlockSize(CDataFeeder::kBlockSize);
+    feeder_->KeepTimeMarks(true);
+    firstTimeStamp_ = kNoTimeStamp;
+    firstMarkTaken_ = false;
+    channelMask_ = 0;
     return result;
+}
+
+void CLPCMSource::SelectPid(std::uint16_t pid) {
+    if (!path_.empty()) feeder_->SetTsPid(path_, pid);
 }
 
 int CLPCMSource::Start() {
@@ -60,6 +71,12 @@ std::uint32_t CLPCMSource::NextPacket() {
         if (!feeder_->Read(header, kHeaderBytes, &got) || got != kHeaderBytes) return 0;
         const std::uint32_t size = (static_cast<std::uint32_t>(header[0]) << 8) | header[1];
         ApplyFormatWord(static_cast<std::uint16_t>((header[2] << 8) | header[3]), format_);
+        if (kChannelsByAssignment[header[2] >> 4] != 0) channelMask_ = kMaskByAssignment[header[2] >> 4];
+        // The marks are taken as they come, so that none piles up over a long stream; only the
+        // first packet's time stamp is kept.
+        for (TimeMark mark; feeder_->TakeTimeMark(&mark); firstMarkTaken_ = true) {
+            if (!firstMarkTaken_) firstTimeStamp_ = mark.pts;
+        }
         // An empty packet is no end of the stream.
         if (size == 0) continue;
         packetBuffer_.resize(size);
@@ -70,7 +87,7 @@ std::uint32_t CLPCMSource::NextPacket() {
     }
 }
 
-int CLPCMSource::Read(std::int64_t first, std::uint32_t count) {
+int CLPCMSource::ReadStream(std::int64_t first, std::uint32_t count) {
     const std::uint64_t frameBytes = format_.FrameBytes();
     if (frameBytes == 0 || first < 0 ||
         static_cast<std::uint64_t>(first) > std::numeric_limits<std::int64_t>::max() / frameBytes ||

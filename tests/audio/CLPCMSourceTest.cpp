@@ -3,36 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "AudioTestMedia.h"
 #include "audio/CLPCMSource.h"
 
 namespace {
 
-// ffmpeg's transport streams, made on first use by any number of test processes at once.
-std::string Media(const std::string& name) {
-    static const std::string dir = [] {
-        const std::string command =
-            std::string("bash '") + QIVO_AUDIO_FIXTURE_SCRIPT + "' '" + QIVO_AUDIO_MEDIA_DIR + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make the audio media: " + command);
-        return std::string(QIVO_AUDIO_MEDIA_DIR);
-    }();
-    return dir + "/" + name;
-}
+using audio_test::Media;
 
 // The samples ffmpeg decodes from a stream, interleaved, at full 32-bit scale.
 std::vector<std::int32_t> Reference(const std::string& name) {
-    std::ifstream in(Media(name + ".s32"), std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::vector<std::int32_t> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-    return samples;
+    const std::vector<std::uint32_t> words = audio_test::Words(name + ".s32");
+    return std::vector<std::int32_t>(words.begin(), words.end());
 }
 
 // Counts what a read costs: packets taken, and restarts of the stream.

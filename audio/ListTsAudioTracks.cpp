@@ -1,0 +1,68 @@
+#include "audio/ListTsAudioTracks.h"
+
+#include "audio/CCompressedAudioSource.h"
+#include "audio/CLPCMSource.h"
+#include "audio/TsAudioCodec.h"
+#include "input/CTSDemuxFeeder.h"
+
+namespace qivo {
+namespace {
+
+// LPCM states its format in each packet's header; the first packet's is the track's.
+void ProbeLpcm(const std::string& path, TsAudioTrack* track) {
+    CLPCMSource source;
+    source.Open(path, 0, 0, 0, true);
+    source.SelectPid(track->pid);
+    if (source.Start() != 0 || source.NextPacket() == 0) {
+        track->refusal = "no LPCM packet can be read";
+        return;
+    }
+    track->sampleRate = source.SampleRate();
+    track->channelCount = source.ChannelCount();
+}
+
+void ProbeCompressed(const std::string& path, TsAudioTrack* track) {
+    CCompressedAudioSource source;
+    source.Open(path, 0, 0, 0, false);
+    source.SelectPid(track->pid);
+    if (source.Start() != 0) {
+        track->refusal = source.Refusal();
+        return;
+    }
+    track->codec = source.CodecName();
+    track->sampleRate = source.SampleRate();
+    track->channelCount = source.ChannelCount();
+}
+
+}  // namespace
+
+bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* tracks, std::string* error) {
+    tracks->clear();
+    error->clear();
+    CTSDemuxFeeder feeder;
+    feeder.SetTsStream(path, 0);
+    TsProgram program;
+    if (!feeder.ScanProgram(&program, CCompressedAudioSource::kScanBytes)) {
+        *error = feeder.EndReason().empty() ? "Cannot read " + path + " as a transport stream." : feeder.EndReason();
+        return false;
+    }
+    for (const TsProgramStream& stream : program.streams) {
+        const TsAudioCodec codec = TsAudioCodec::Classify(stream);
+        if (!codec.IsAudio()) continue;
+        TsAudioTrack track;
+        track.index = static_cast<int>(tracks->size());
+        track.pid = stream.pid;
+        track.streamType = stream.streamType;
+        track.codec = codec.Name();
+        track.language = stream.language;
+        if (codec.IsLpcm()) {
+            ProbeLpcm(path, &track);
+        } else {
+            ProbeCompressed(path, &track);
+        }
+        tracks->push_back(std::move(track));
+    }
+    return true;
+}
+
+}  // namespace qivo

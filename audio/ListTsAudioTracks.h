@@ -1,0 +1,31 @@
+#pragma once
+// The audio tracks of a transport stream's program, for the user to choose from: every stream
+// the program map table names that is audio this importer reads, with what its first frame says.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qivo {
+
+struct TsAudioTrack {
+    // 0-based among the program's audio streams, in the table's order.
+    int index = 0;
+    std::uint16_t pid = 0;
+    std::uint8_t streamType = 0;
+    // "AC-3", "MP2", "AAC", "LPCM", ...
+    std::string codec;
+    // From the stream's first frame; 0 when it has none that decodes.
+    std::uint32_t sampleRate = 0;
+    std::uint32_t channelCount = 0;
+    // ISO 639 code from the stream's language descriptor; empty when it has none.
+    std::string language;
+    // Why the track cannot be played; empty when it can.
+    std::string refusal;
+};
+
+// Lists the audio tracks of the file's program, each read only at its start. False, with the
+// reason in error, when the file cannot be read as a transport stream.
+bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* tracks, std::string* error);
+
+}  // namespace qivo
