@@ -34,10 +34,21 @@ void ProbeCompressed(const std::string& path, TsAudioTrack* track) {
     track->channelCount = source.ChannelCount();
 }
 
+// MPEG-1, MPEG-2, MPEG-4 part 2, H.264, MVC, HEVC and VC-1 video: streams that are known not to be
+// sound.
+bool IsVideo(std::uint8_t streamType) {
+    switch (streamType) {
+        case 0x01: case 0x02: case 0x10: case 0x1B: case 0x20: case 0x24: case 0xEA: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
-bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* tracks, std::string* error) {
+bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* tracks, std::string* error,
+                       std::vector<std::string>* passedOver) {
     tracks->clear();
+    if (passedOver) passedOver->clear();
     error->clear();
     CTSDemuxFeeder feeder;
     feeder.SetTsStream(path, 0);
@@ -48,7 +59,11 @@ bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* track
     }
     for (const TsProgramStream& stream : program.streams) {
         const TsAudioCodec codec = TsAudioCodec::Classify(stream);
-        if (!codec.IsAudio()) continue;
+        if (!codec.IsAudio()) {
+            if (passedOver && !IsVideo(stream.streamType))
+                passedOver->push_back("PID " + std::to_string(stream.pid) + ": " + codec.Reason());
+            continue;
+        }
         TsAudioTrack track;
         track.index = static_cast<int>(tracks->size());
         track.pid = stream.pid;

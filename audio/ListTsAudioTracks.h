@@ -25,7 +25,10 @@ struct TsAudioTrack {
 };
 
 // Lists the audio tracks of the file's program, each read only at its start. False, with the
-// reason in error, when the file cannot be read as a transport stream.
-bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* tracks, std::string* error);
+// reason in error, when the file cannot be read as a transport stream. passedOver, when given,
+// gets why each other stream of the program that is not video is no track (a stream of a type
+// this importer does not know may be sound it cannot read).
+bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* tracks, std::string* error,
+                       std::vector<std::string>* passedOver = nullptr);
 
 }  // namespace qivo

@@ -124,9 +124,10 @@ std::int32_t AnswerDescription(const host::StandardParams* stdParms, host::Descr
         return host::kResultSuccess;
     const SourceSettings& settings = record->frameSource->settings;
     char text[kDescriptionCapacity];
-    std::snprintf(text, sizeof text, "Field Type: %s\nCodec: %s\nNumber of Frames: %ld\nCache: %ld\n%s",
+    std::snprintf(text, sizeof text, "Field Type: %s\nCodec: %s\nNumber of Frames: %ld\nCache: %ld\n%s%s",
                   FieldTypeText(record->fieldType), CodecText(settings), static_cast<long>(record->frameCount),
-                  static_cast<long>(settings.cacheSize), LayoutLine(settings));
+                  static_cast<long>(settings.cacheSize), LayoutLine(settings),
+                  record->audioDescription ? record->audioDescription->c_str() : "");
     // Cut to the host's buffer, terminator included.
     const std::size_t room = static_cast<std::size_t>(description->bufferSize);
     const std::size_t length = std::min(std::strlen(text), room - 1);

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "common/FileAccess.h"
+#include "importer/ClipAudio.h"
+#include "importer/ClipMessages.h"
 #include "importer/ClipRecord.h"
 #include "importer/FileType.h"
 #include "importer/HostSuites.h"
 #include "importer/PrivateDataLock.h"
 #include "importer/ReadDescriptor.h"
-#include "audio/CLPCMSource.h"
 #include "input/CTSDemuxFeeder.h"
 #include "input/StreamTypes.h"
 #include "platform/Diagnostics.h"
@@ -43,22 +44,6 @@ void CopyHostPath(const char16_t* hostPath, char16_t (&into)[kPathCapacity]) {
 }
 
 std::string Utf8(const char16_t (&path)[kPathCapacity]) { return platform::FromHostText(path, kPathCapacity); }
-
-// A line in the clip's log, the one place a clip's messages go.
-void LogLine(const ClipRecord& record, const std::string& line) {
-    if (!record.logFile) return;
-    std::fputs(line.c_str(), record.logFile.get());
-    std::fflush(record.logFile.get());
-}
-
-// A refusal, in the shape of the decoding side's error lines, so that one reader finds them all.
-// A clip without a log says it on the diagnostics channel instead: a refusal is never silent.
-void LogError(const ClipRecord& record, const std::string& text) {
-    if (record.logFile)
-        LogLine(record, "\nERROR: " + text + "\n");
-    else
-        platform::DebugOutput("QIVO: " + text + "\n");
-}
 
 void OpenLogFile(ClipRecord& record) {
     const std::string path = Utf8(record.logPath);
@@ -187,45 +172,6 @@ bool SetUpCompressedVideo(ClipRecord& record) {
         record.parDen = static_cast<std::int32_t>(source.parHeight);
     }
     record.videoPresent = 1;
-    return true;
-}
-
-// A fresh audio source for every open. Transport-stream LPCM states its own format in its
-// packets, and the first packet's header wins over the descriptor; raw PCM has only the
-// descriptor, so without a rate, channels and sample size it cannot be read.
-bool SetUpAudio(ClipRecord& record) {
-    record.audioSource.reset();
-    record.audioPresent = 0;
-    if (record.audioPath[0] == 0) return true;
-
-    const std::string path = Utf8(record.audioPath);
-    std::uint32_t channels = static_cast<std::uint32_t>(std::max(record.channelCount, 0));
-    std::uint32_t bits = static_cast<std::uint32_t>(std::max(record.bitDepth, 0));
-    const std::uint32_t rate = static_cast<std::uint32_t>(std::max(record.sampleRate, 0));
-    if (record.audioContainer == kAudioTsLpcm) {
-        if (bits == 0) bits = 16;
-        if (channels == 0) channels = 2;
-        record.audioSource = std::make_unique<CLPCMSource>();
-    } else {
-        if (channels == 0 || bits == 0 || bits > 32 || rate == 0) {
-            LogError(record, "Raw audio needs \"sample_rate\", \"num_channels\" and \"bit_depth\" (1 to 32) in "
-                             "section \"Audio\".");
-            return false;
-        }
-        record.audioSource = std::make_unique<CAudioSource>();
-    }
-    CAudioSource& source = *record.audioSource;
-    // A missing audio file is not fatal: the clip plays silent, as the host expects of audio
-    // that went missing.
-    source.Open(path, rate, channels, bits, record.bigEndian);
-    if (source.Start() != 0) LogError(record, "Cannot open audio file " + path + "; the clip's audio is silent.");
-    if (record.audioContainer == kAudioTsLpcm) {
-        source.Read(0, 1);
-        if (source.SampleRate()) record.sampleRate = static_cast<std::int32_t>(source.SampleRate());
-        if (source.ChannelCount()) record.channelCount = static_cast<std::int32_t>(source.ChannelCount());
-        if (source.BitDepth()) record.bitDepth = static_cast<std::int32_t>(source.BitDepth());
-    }
-    record.audioPresent = 1;
     return true;
 }
 

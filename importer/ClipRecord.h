@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "audio/CAudioSource.h"
 #include "host/HostSdk.h"
@@ -39,7 +40,8 @@ struct ClipRecord {
     // The clip's log stream; the frame source writes to it through its logFile.
     std::unique_ptr<std::FILE, FileCloser> logFile;
     std::unique_ptr<CAudioSource> audioSource;  // or its transport-stream kind
-    std::int32_t audioContainer;  // 2: transport stream with LPCM audio, 0: raw PCM
+    std::int32_t audioContainer;  // 2: transport stream (LPCM or compressed audio), 0: raw PCM
+    std::int32_t audioTrack;      // which of a transport stream's audio streams, 0 the first
     std::int32_t sampleRate, channelCount, bitDepth;
     bool bigEndian;
     char16_t audioPath[kPathCapacity];
@@ -49,6 +51,9 @@ struct ClipRecord {
     const host::PPix2Suite* ppix2Suite;
     const host::TimeSuite* timeSuite;
     const host::StringSuite* stringSuite;
+    // The description's lines about the audio: its channels, a transport stream's audio streams
+    // (held apart: the record's handle has no room for the text itself).
+    std::unique_ptr<std::string> audioDescription;
 };
 
 static_assert(sizeof(ClipRecord) <= ClipRecord::kHandleSize, "the clip record must fit its handle");
@@ -56,7 +61,7 @@ static_assert(alignof(ClipRecord) <= alignof(std::max_align_t));
 
 // Audio containers.
 inline constexpr std::int32_t kAudioRawPcm = 0;
-inline constexpr std::int32_t kAudioTsLpcm = 2;
+inline constexpr std::int32_t kAudioTransportStream = 2;
 
 // Two host streams, left and right view, each frame of the frame source one view: an MVC clip
 // without a layout.

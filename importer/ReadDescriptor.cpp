@@ -220,7 +220,10 @@ int ReadDescriptor(ClipRecord& record) {
     settings.seek = Is(seek, "start") ? SeekMode::kStart : Is(seek, "keyframe") ? SeekMode::kKeyframe : SeekMode::kUnknown;
 
     SetPath(record.audioPath, resolve(kAudio, "filename"));
-    record.audioContainer = Is(text(kAudio, "container"), "TS") ? kAudioTsLpcm : kAudioRawPcm;
+    const std::string audioContainer = text(kAudio, "container");
+    record.audioContainer =
+        Is(audioContainer, "TS") || Is(audioContainer, "MTS") || Is(audioContainer, "M2TS") ? kAudioTransportStream : kAudioRawPcm;
+    record.audioTrack = file.GetInt(kAudio, "track", 0);
     record.sampleRate = file.GetInt(kAudio, "sample_rate", 0);
     record.channelCount = file.GetInt(kAudio, "num_channels", 0);
     record.bitDepth = file.GetInt(kAudio, "bit_depth", 0);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -138,6 +139,57 @@ TEST_P(PlacedTest, FrameNIsThePictureStampedT0PlusNFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, PlacedTest, ::testing::ValuesIn(kPlacedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AlignedCase {
+    const char* name;
+    const char* file;
+    const char* codec;
+    const char* decoderOptions;  // what ffmpeg's AC-3 decoder needs to give the same sound
+};
+
+const AlignedCase kAlignedCases[] = {
+    {"SoundStartsAfterThePictures", "audio_late.ts", "h264", "-cons_noisegen 1"},
+    {"SoundStartsBeforeThePictures", "audio_early.ts", "h264", "-cons_noisegen 1"},
+    {"CaptureCutInsideAGop", "cut.ts", "h264", "-cons_noisegen 1"},
+    {"PicturesDroppedInTheMiddle", "dropped.ts", "mpeg2", ""},
+};
+
+class AlignedTest : public ::testing::TestWithParam<AlignedCase> {};
+
+// Sample i of the export is ffmpeg's sample i + offset, the offset being the time from the
+// sound's first sample to frame 0 at 48 kHz; before the sound starts, digital zero.
+TEST_P(AlignedTest, AudioSampleZeroIsTheSoundAtFrameZero) {
+    const AlignedCase& c = GetParam();
+    TempDir dir;
+    const Export exported = ExportClip(dir, Media(c.file), c.codec, true);
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    std::vector<int> black;
+    const std::int64_t t0 = CheckPlacement(exported, FfmpegReference::FrameMd5ByPts(Media(c.file), "yuv420p"), &black);
+    const std::int64_t a0 = FfmpegReference::StartPts(Media(c.file), "a:0");
+    const std::int64_t offset = static_cast<std::int64_t>(std::llround((t0 - a0) * 48000.0 / 90000.0));
+    const std::vector<float> sound = FfmpegReference::AudioF32(Media(c.file), "0:a:0", c.decoderOptions);
+    ASSERT_GT(exported.channels, 0);
+    const std::size_t channels = static_cast<std::size_t>(exported.channels);
+    ASSERT_EQ(exported.samples.size(), exported.pictures.size() * 1920 * channels);
+    std::size_t mismatches = 0, first = 0;
+    for (std::size_t i = 0; i < exported.samples.size(); ++i) {
+        const std::int64_t at = static_cast<std::int64_t>(i / channels) + offset;
+        const std::size_t index = static_cast<std::size_t>(at) * channels + i % channels;
+        const float expected = at < 0 || index >= sound.size() ? 0.0f : sound[index];
+        if (exported.samples[i] != expected && mismatches++ == 0) first = i;
+    }
+    EXPECT_EQ(mismatches, 0u) << "first at sample frame " << first / channels << "; offset " << offset;
+    EXPECT_NE(exported.log.find("Audio offset = " + std::to_string(offset) + " samples"), std::string::npos)
+        << exported.log;
+    std::printf("%s: frame 0 at %lld, sound at %lld: %lld samples %s; black frames:", c.name, static_cast<long long>(t0),
+                static_cast<long long>(a0), static_cast<long long>(offset < 0 ? -offset : offset),
+                offset < 0 ? "of silence first" : "dropped");
+    for (int frame : black) std::printf(" %d", frame);
+    std::printf("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, AlignedTest, ::testing::ValuesIn(kAlignedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two recordings joined, the second one's clock far ahead: from the jump on the pictures are

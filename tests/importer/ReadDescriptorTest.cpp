@@ -133,7 +133,7 @@ TEST_F(ReadDescriptorTest, EveryKeyReachesItsField) {
     EXPECT_FALSE(s.reload);
     EXPECT_EQ(clip.Path(clip->logPath), dir_.File("a.log"));
     EXPECT_EQ(clip.Path(clip->audioPath), dir_.File("a.pcm"));
-    EXPECT_EQ(clip->audioContainer, qivo::kAudioTsLpcm);
+    EXPECT_EQ(clip->audioContainer, qivo::kAudioTransportStream);
     EXPECT_EQ(clip->sampleRate, 48000);
     EXPECT_EQ(clip->channelCount, 6);
     EXPECT_EQ(clip->bitDepth, 24);

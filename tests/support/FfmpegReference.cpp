@@ -49,7 +49,7 @@ std::vector<std::string> FfmpegReference::FrameMd5(const std::string& path,
 std::map<std::int64_t, std::string> FfmpegReference::FrameMd5ByPts(const std::string& path, const std::string& pixFmt) {
     // Damaged and cut streams are what this is for: their decoding errors are no news.
     auto pipe = Run("-v quiet -copyts -i '" + path + "' -map 0:v:0 -fps_mode passthrough -enc_time_base 1/90000 -f framemd5 -pix_fmt " +
-                    pixFmt + " -");
+                    pixFmt + " - 2>/dev/null");
     std::map<std::int64_t, std::string> frames;
     char line[512];
     while (std::fgets(line, sizeof line, pipe.get())) {
@@ -69,7 +69,7 @@ std::map<std::int64_t, std::string> FfmpegReference::FrameMd5ByPts(const std::st
 
 std::vector<float> FfmpegReference::AudioF32(const std::string& path, const std::string& stream,
                                              const std::string& inputOptions) {
-    auto pipe = Run("-v quiet " + inputOptions + " -i '" + path + "' -map " + stream + " -f f32le -");
+    auto pipe = Run("-v quiet " + inputOptions + " -i '" + path + "' -map " + stream + " -f f32le - 2>/dev/null");
     std::vector<float> samples;
     float block[16384];
     std::size_t n;
@@ -80,7 +80,7 @@ std::vector<float> FfmpegReference::AudioF32(const std::string& path, const std:
 
 std::int64_t FfmpegReference::StartPts(const std::string& path, const std::string& stream) {
     const std::string command =
-        "ffprobe -v error -select_streams " + stream + " -show_entries stream=start_pts -of csv=p=0 '" + path + "'";
+        "ffprobe -v error -select_streams " + stream + " -show_entries stream=start_pts -of csv=p=0 '" + path + "' 2>/dev/null";
     std::unique_ptr<FILE, PipeClose> pipe(::popen(command.c_str(), "r"));
     if (!pipe) throw std::runtime_error("cannot run: " + command);
     char line[128] = {};
