@@ -89,6 +89,47 @@ TEST(CAudioSource, ReadsTheWindowAtItsSampleFrameAndNothingOutsideIt) {
     EXPECT_EQ(source.Sample(0, 0), 0.0f);
 }
 
+TEST(CAudioSource, StartOffsetShiftsTheTimelineWithSilenceBeforeTheStream) {
+    TempDir dir;
+    const std::string path = dir.Write("stereo.pcm", Stereo16(2000));
+    struct Case {
+        std::int64_t offset, first;
+        std::uint32_t count;
+        int result;
+        std::int64_t silent, samples;  // the window: silent frames, then stream frames
+    } cases[] = {
+        {0, 10, 5, 0, 0, 5},
+        {-5, 0, 10, 0, 5, 5},          // straddles the stream's start
+        {-5, 3, 10, 0, 2, 8},
+        {-5, 5, 10, 0, 0, 10},         // the stream's first frame, exactly
+        {-20, 0, 10, 0, 10, 0},        // before the stream: silence
+        {-20, 19, 3, 0, 1, 2},
+        {7, 0, 10, 0, 0, 10},          // the stream's first frames skipped
+        {7, 1990, 10, 0, 0, 3},        // its end comes sooner
+        {7, 1993, 10, 1, 0, 0},
+        {-3, 1999, 10, 0, 0, 4},
+        {-1, -2, 3, 0, 3, 0},          // a negative position, shifted: silence as well
+        {0, -1, 3, -1, 0, 0},          // unshifted, refused as ever
+        {-5, std::numeric_limits<std::int64_t>::max(), 3, -1, 0, 0},  // beyond any byte
+        {5, std::numeric_limits<std::int64_t>::max(), 3, -1, 0, 0},   // beyond any position
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", " << c.first << " + " << c.count);
+        StartedSource s(path);
+        s.source.SetStartOffset(c.offset);
+        const int result = s.source.Read(c.first, c.count);
+        EXPECT_EQ(result, c.result == 0 && c.silent + c.samples == 0 ? 1 : c.result);
+        EXPECT_EQ(s.source.Position(), c.first);
+        ASSERT_EQ(s.source.Count(), c.silent + c.samples);
+        for (std::int64_t i = 0; i < s.source.Count(); ++i) {
+            const std::int64_t frame = i < c.silent ? 0 : c.first + c.offset + i;
+            EXPECT_EQ(s.source.Sample(0, i), frame / 32768.0f) << i;
+            EXPECT_EQ(s.source.Sample(1, i), -frame / 32768.0f) << i;
+        }
+        EXPECT_EQ(s.source.Sample(0, s.source.Count()), 0.0f);
+    }
+}
+
 TEST(CAudioSource, EndOfFileGivesAShorterWindowAndDropsAPartialSampleFrame) {
     TempDir dir;
     Bytes bytes = Stereo16(2000);

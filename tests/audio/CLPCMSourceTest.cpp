@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,31 @@ TEST(CLPCMSource, EverySampleEqualsFfmpegsDecode) {
         EXPECT_EQ(source.ChannelCount(), c.channels);
         EXPECT_EQ(source.BitDepth(), c.bits);
         EXPECT_EQ(ReadThrough(source, reference, 1000), static_cast<std::int64_t>(reference.size() / c.channels));
+    }
+}
+
+TEST(CLPCMSource, FirstTimeStampAndChannelMaskOfTheStream) {
+    // The mask only where the samples come in WAVE order, which is ffmpeg's order: 3/1 and 2/2
+    // as they are, 5.1 with LFE last is not.
+    struct Case {
+        const char* name;
+        std::uint64_t mask;
+    } cases[] = {{"lpcm_20_16", 0x3}, {"lpcm_31_16", 0x107}, {"lpcm_22_16", 0x603}, {"lpcm_51_24", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qivo::CLPCMSource source;
+        OpenAndStart(source, c.name);
+        EXPECT_EQ(source.FirstTimeStamp(), qivo::kNoTimeStamp);
+        ASSERT_EQ(source.Read(0, 1), 0);
+        std::int64_t pts = -1;
+        std::ifstream(Media(std::string(c.name) + ".pts")) >> pts;
+        EXPECT_EQ(source.FirstTimeStamp(), pts);
+        EXPECT_EQ(source.ChannelMask(), c.mask);
+        const std::vector<std::int32_t> reference = Reference(c.name);
+        EXPECT_EQ(ReadThrough(source, reference, 1000) * source.ChannelCount(), static_cast<std::int64_t>(reference.size()));
+        // A restart does not forget it.
+        ASSERT_EQ(source.Read(0, 1), 0);
+        EXPECT_EQ(source.FirstTimeStamp(), pts);
     }
 }
 
