@@ -45,10 +45,11 @@ void WarnOfKeysThatDoNotFit(const ClipRecord& record, const CAudioSource& source
         keys += " \"sample_rate\"";
     if (record.channelCount > 0 && static_cast<std::uint32_t>(record.channelCount) != source.ChannelCount())
         keys += " \"num_channels\"";
+    if (record.bitDepth > 0 && static_cast<std::uint32_t>(record.bitDepth) != source.BitDepth()) keys += " \"bit_depth\"";
     if (keys.empty()) return;
     LogLine(record, "WARNING: section \"Audio\" says" + keys + " of other audio than " + what + " (" +
                         std::to_string(source.SampleRate()) + " Hz, " + std::to_string(source.ChannelCount()) +
-                        " channels); the stream's own are used.\n");
+                        " channels, " + std::to_string(source.BitDepth()) + " bits); the stream's own are used.\n");
 }
 
 // The stream's audio sample 0 is the sound at the time of the video's frame 0: audio before it

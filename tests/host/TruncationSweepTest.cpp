@@ -33,6 +33,9 @@ std::string DecodingMedia(const std::string& name) {
     return qivo_test::GeneratedMedia(QIVO_DECODING_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/decoding",
                                      name);
 }
+std::string TimingMedia(const std::string& name) {
+    return qivo_test::GeneratedMedia(QIVO_TIMING_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/timing", name);
+}
 std::string Sample(const std::string& name) { return std::string(QIVO_SAMPLES_DIR) + "/" + name; }
 // Two views the runtime decodes, made by the clip builder of the stereo tests.
 std::string StereoMedia(const std::string& name) {
@@ -74,6 +77,8 @@ const ClipKind kKinds[] = {
      "width=720\nheight=576\nframe_rate=25\nnum_frames=5\n"},
     {"lpcm_ts", [] { return HostMedia("lpcm.m2ts"); }, true, "container=TS\nsample_rate=48000\nnum_channels=6\nbit_depth=24\n"},
     {"pcm_raw", [] { return HostMedia("pcm24be.raw"); }, true, "sample_rate=48000\nnum_channels=2\nbit_depth=24\nendian=big\n"},
+    {"ac3_mp2_ts", [] { return TimingMedia("two_tracks.ts"); }, true, "container=TS\n"},
+    {"mp2_track_ts", [] { return TimingMedia("two_tracks.ts"); }, true, "container=TS\ntrack=1\n"},
 };
 
 enum class Outcome { kClean, kCrash, kHang, kSanitizer, kUnclean };
