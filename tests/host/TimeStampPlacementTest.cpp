@@ -145,14 +145,16 @@ struct AlignedCase {
     const char* name;
     const char* file;
     const char* codec;
-    const char* decoderOptions;  // what ffmpeg's AC-3 decoder needs to give the same sound
+    // The decoder ffmpeg needs to give the same sound: AC-3's noise seeded per frame, MPEG audio
+    // decoded in floating point, as the plug-in decodes them for random access.
+    const char* decoderOptions;
 };
 
 const AlignedCase kAlignedCases[] = {
     {"SoundStartsAfterThePictures", "audio_late.ts", "h264", "-cons_noisegen 1"},
     {"SoundStartsBeforeThePictures", "audio_early.ts", "h264", "-cons_noisegen 1"},
     {"CaptureCutInsideAGop", "cut.ts", "h264", "-cons_noisegen 1"},
-    {"PicturesDroppedInTheMiddle", "dropped.ts", "mpeg2", ""},
+    {"PicturesDroppedInTheMiddle", "dropped.ts", "mpeg2", "-c:a mp2float"},
 };
 
 class AlignedTest : public ::testing::TestWithParam<AlignedCase> {};

@@ -51,7 +51,8 @@ TEST(AudioTrack, TrackOnePicksTheSecondAudioStream) {
     const RunResult run = RunHost(dir, dir.Path(), "export " + clip + " -o /dev/null --audio clip.wav");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<float> exported = WaveSamples(ReadFile(dir.File("clip.wav")));
-    const std::vector<float> second = FfmpegReference::AudioF32(Media("two_tracks.ts"), "0:a:1");
+    // MPEG audio is decoded in floating point, whose frames depend on no rounding carried over.
+    const std::vector<float> second = FfmpegReference::AudioF32(Media("two_tracks.ts"), "0:a:1", "-c:a mp2float");
     ASSERT_EQ(exported.size(), 10u * 1920 * 2);
     ASSERT_GE(second.size(), exported.size());
     EXPECT_TRUE(std::equal(exported.begin(), exported.end(), second.begin()));
