@@ -45,6 +45,68 @@ std::vector<float> WaveSamples(const std::string& bytes) {
     return samples;
 }
 
+// The audio tests' streams, one of each codec, with ffmpeg's decode of each (.f32).
+std::string CodecMedia(const std::string& name) {
+    return qivo_test::GeneratedMedia(QIVO_AUDIO_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/audio", name);
+}
+
+std::vector<float> Floats(const std::string& bytes) {
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
+struct CodecCase {
+    const char* name;
+    const char* file;
+    int channels;
+};
+
+// Four seconds each: 100 frames of 1920 sample frames.
+const CodecCase kCodecs[] = {
+    {"Ac3FivePointOne", "ac3_51.ts", 6}, {"EnhancedAc3", "eac3_51.m2ts", 6}, {"Mp2", "mp2.ts", 2},
+    {"AacAdts", "aac.ts", 2},            {"AacLatm", "aac_latm.ts", 1},      {"Dts", "dts_51.ts", 6},
+};
+
+class CodecTable : public ::testing::TestWithParam<CodecCase> {};
+
+// qivohost's WAVE holds ffmpeg's samples bit for bit, and frames asked for in any order hold
+// the samples of those frames.
+TEST_P(CodecTable, ExportEqualsFfmpegsDecodeInAnyOrder) {
+    const CodecCase& c = GetParam();
+    TempDir dir;
+    qivo_test::WriteRawClip(dir.File("video.yuv"), 64, 48, 100);
+    WriteFile(dir.File("clip.qivo"), "[Video]\nfilename=video.yuv\nwidth=64\nheight=48\nframe_rate=25\n[Audio]\nfilename=" +
+                                         CodecMedia(c.file) + "\ncontainer=TS\n");
+    const std::string file = c.file;
+    const std::vector<float> reference = Floats(ReadFile(CodecMedia(file.substr(0, file.rfind('.')) + ".f32")));
+    const std::size_t perFrame = 1920 * static_cast<std::size_t>(c.channels);
+    auto expected = [&](std::size_t frame, std::size_t i) {
+        const std::size_t at = frame * perFrame + i;
+        return at < reference.size() ? reference[at] : 0.0f;
+    };
+
+    RunResult run = RunHost(dir, dir.Path(), "export clip.qivo -o /dev/null --audio all.wav");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<float> all = WaveSamples(ReadFile(dir.File("all.wav")));
+    ASSERT_EQ(all.size(), 100 * perFrame);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) mismatches += all[i] != expected(i / perFrame, i % perFrame);
+    EXPECT_EQ(mismatches, 0u) << "of " << all.size() << " samples";
+
+    const std::vector<std::size_t> frames = {90, 3, 57, 4, 5, 20, 99, 0};
+    run = RunHost(dir, dir.Path(), "export clip.qivo -o /dev/null --audio some.wav --frames 90,3,57,4,5,20,99,0");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<float> some = WaveSamples(ReadFile(dir.File("some.wav")));
+    ASSERT_EQ(some.size(), frames.size() * perFrame);
+    mismatches = 0;
+    for (std::size_t i = 0; i < some.size(); ++i) mismatches += some[i] != all[frames[i / perFrame] * perFrame + i % perFrame];
+    EXPECT_EQ(mismatches, 0u) << "of " << some.size() << " samples";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecTable, ::testing::ValuesIn(kCodecs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AudioTrack, TrackOnePicksTheSecondAudioStream) {
     TempDir dir;
     const std::string clip = Descriptor(dir, "filename=" + Media("two_tracks.ts") + "\ncontainer=TS\ntrack=1\n");
