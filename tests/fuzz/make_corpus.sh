@@ -48,6 +48,15 @@ seed fuzz_lpcm_source lpcm_51_24 '\x59\x03\x03\x43\x83\xc3\x0f\x03' 38400 "$audi
 seed fuzz_lpcm_source lpcm_20_16 '\x29\x01\x02\x83\x43\x03\xc1\x01' 38400 "$audio/lpcm_20_16.m2ts"
 seed fuzz_lpcm_source lpcm_change '\x59\x0f\x0f\x0f\x0f\x0f\x0f\x0f' 65536 "$audio/lpcm_change.m2ts"
 
+# The program's first compressed audio stream (or PID 0x1100 in 192-byte packets), a shift, then
+# seven requests.
+seed fuzz_compressed_audio ac3_51 '\x00\x00\xfc\x03\x43\x83\xc3\x0f\x03\x41' 49152 "$audio/ac3_51.ts"
+seed fuzz_compressed_audio eac3_51 '\x91\x00\x00\x0f\x0f\x83\x43\x03\xc1\x01' 49152 "$audio/eac3_51.m2ts"
+seed fuzz_compressed_audio mp2 '\x00\x00\x05\x01\x02\x83\x43\x03\xc1\x01' 49152 "$audio/mp2.ts"
+seed fuzz_compressed_audio aac_latm '\x00\x00\x00\x0f\x0f\x0f\x83\x0f\x43\x0f' 49152 "$audio/aac_latm.ts"
+seed fuzz_compressed_audio dts_51 '\x00\x00\x00\x01\x41\x81\x03\x0f\x01\x01' 65536 "$audio/dts_51.ts"
+seed fuzz_compressed_audio truehd '\x91\x00\x00\x01\x41\x81\x03\x0f\x01\x01' 65536 "$audio/truehd.m2ts"
+
 # Control byte, then a picture: motion JPEG as ffmpeg writes it, and with the AVI1 segment an
 # AVI file's pictures carry, for each field order.
 seed fuzz_avi1_polarity jpeg '\x00' 2048 "$dec/jpeg.mjpeg"
