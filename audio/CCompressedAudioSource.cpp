@@ -83,8 +83,9 @@ int CCompressedAudioSource::Start() {
                          : codec_.Name();
         return 0;
     }
-    std::string why = ended_ ? "no frame of its " + std::to_string(reader_.Offset()) + " bytes decodes"
-                             : "no frame decodes in its first " + std::to_string(kProbeBytes >> 10) + " KiB";
+    std::string why = reader_.Offset() == 0 ? "no byte of the stream was found"
+                      : ended_ ? "no frame of the " + std::to_string(reader_.Offset()) + " bytes of the stream read decodes"
+                               : "no frame decodes in the stream's first " + std::to_string(kProbeBytes >> 10) + " KiB";
     for (const Lane& lane : lanes_)
         if (!lane.decoder->Error().empty()) why = lane.decoder->Error();
     const std::string ending = feeder_->EndReason();

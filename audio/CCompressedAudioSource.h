@@ -44,6 +44,9 @@ public:
     // Reads the stream of this PID; without it, the program's first compressed audio stream.
     // Takes effect at the next Start.
     void SelectPid(std::uint16_t pid) { selectedPid_ = pid; }
+    // Reads no further into the file than this many bytes, as if it ended there: for a look at
+    // the start of a stream that may never come. 0, the default, reads the whole file.
+    void LimitReading(std::uint64_t bytes) { feeder_->SetReadLimit(bytes); }
     // Finds the stream in the program map table and decodes it up to its first frame, which
     // gives the format: the stream's sample rate and channels, as 32-bit float. 0; -1 when the
     // stream cannot be read, Refusal() saying why.

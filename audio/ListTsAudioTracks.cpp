@@ -8,23 +8,31 @@
 namespace qivo {
 namespace {
 
+// The start of the file a track's first frame must be found in.
+constexpr std::uint64_t kLookBytes = CCompressedAudioSource::kScanBytes;
+
 // LPCM states its format in each packet's header; the first packet's is the track's.
 void ProbeLpcm(const std::string& path, TsAudioTrack* track) {
-    CLPCMSource source;
-    source.Open(path, 0, 0, 0, true);
-    source.SelectPid(track->pid);
-    if (source.Start() != 0 || source.NextPacket() == 0) {
-        track->refusal = "no LPCM packet can be read";
+    CTSDemuxFeeder feeder;
+    feeder.SetTsPid(path, track->pid);
+    feeder.SetReadLimit(kLookBytes);
+    std::uint8_t header[4];
+    std::uint32_t got = 0;
+    if (!feeder.Start() || !feeder.Read(header, sizeof header, &got) || got != sizeof header) {
+        track->refusal = "no LPCM packet in the first " + std::to_string(kLookBytes >> 20) + " MiB of the file";
         return;
     }
-    track->sampleRate = source.SampleRate();
-    track->channelCount = source.ChannelCount();
+    AudioFormat format;
+    CLPCMSource::ApplyFormatWord(static_cast<std::uint16_t>((header[2] << 8) | header[3]), format);
+    track->sampleRate = format.sampleRate;
+    track->channelCount = format.channelCount;
 }
 
 void ProbeCompressed(const std::string& path, TsAudioTrack* track) {
     CCompressedAudioSource source;
     source.Open(path, 0, 0, 0, false);
     source.SelectPid(track->pid);
+    source.LimitReading(kLookBytes);
     if (source.Start() != 0) {
         track->refusal = source.Refusal();
         return;
@@ -53,8 +61,9 @@ bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* track
     CTSDemuxFeeder feeder;
     feeder.SetTsStream(path, 0);
     TsProgram program;
-    if (!feeder.ScanProgram(&program, CCompressedAudioSource::kScanBytes)) {
-        *error = feeder.EndReason().empty() ? "Cannot read " + path + " as a transport stream." : feeder.EndReason();
+    if (!feeder.ScanProgram(&program, kLookBytes)) {
+        // The feeder gives no reason when the file cannot be opened.
+        *error = feeder.EndReason();
         return false;
     }
     for (const TsProgramStream& stream : program.streams) {

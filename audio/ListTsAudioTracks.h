@@ -24,8 +24,9 @@ struct TsAudioTrack {
     std::string refusal;
 };
 
-// Lists the audio tracks of the file's program, each read only at its start. False, with the
-// reason in error, when the file cannot be read as a transport stream. passedOver, when given,
+// Lists the audio tracks of the file's program, reading no more than the first few MiB of the
+// file for each. False when the file cannot be read as a transport stream: error says why, and
+// is empty when the file cannot be opened at all (it is not there). passedOver, when given,
 // gets why each other stream of the program that is not video is no track (a stream of a type
 // this importer does not know may be sound it cannot read).
 bool ListTsAudioTracks(const std::string& path, std::vector<TsAudioTrack>* tracks, std::string* error,

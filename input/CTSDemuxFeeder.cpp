@@ -94,6 +94,9 @@ bool CTSDemuxFeeder::ScanProgram(TsProgram* program, std::uint64_t maxBytes) {
 }
 
 int CTSDemuxFeeder::ParseNextPacket() {
+    if (readLimit_ != 0 &&
+        static_cast<std::uint64_t>(packetsRead_) * std::max<std::uint32_t>(packetSize_, TsDemuxer::kPacketSize) >= readLimit_)
+        return 0;
     if (packetSize_ != 0) {
         if (fileReader_.Read(packet_.data(), packetSize_) < packetSize_) return 0;
     } else {

@@ -38,6 +38,10 @@ public:
     // gives the program it describes. False when the file cannot be read as a transport stream
     // or no table came within that many bytes; EndReason then says why.
     bool ScanProgram(TsProgram* program, std::uint64_t maxBytes);
+    // Ends the stream, as the end of the file does, once this many bytes of the file have been
+    // read from where reading began; 0, the default, reads to the end. For a look at the start
+    // of a stream that may never come.
+    void SetReadLimit(std::uint64_t bytes) { readLimit_ = bytes; }
     // Makes the block a copy of the bytes (zeros when null). Called by the feeder's own output.
     void PutPayload(const std::uint8_t* bytes, std::uint32_t count) override;
     void MarkUnit(const TimeMark& mark) override { NoteTimeMark(mark); }
@@ -64,6 +68,7 @@ private:
     std::uint32_t packetSize_ = 0;
     bool published_ = false;
     std::int64_t packetsRead_ = 0;
+    std::uint64_t readLimit_ = 0;
     std::string endReason_;
 };
 

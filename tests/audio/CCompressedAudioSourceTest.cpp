@@ -184,6 +184,14 @@ TEST(CCompressedAudioSource, CutAndDamagedStreamsGiveWhatFfmpegDecodesOfThem) {
     }
 }
 
+TEST(CCompressedAudioSource, LimitedReadingEndsAsTheFileWereCutThere) {
+    // ac3_cut.ts holds 904 whole transport packets of ac3_51.ts.
+    qivo::CCompressedAudioSource source;
+    source.LimitReading(904 * 188);
+    OpenAndStart(source, Media("ac3_51.ts"));
+    EXPECT_EQ(Difference(ReadThrough(source, 1000), audio_test::Words("ac3_cut.f32"), 6), "");
+}
+
 TEST(CCompressedAudioSource, StartOffsetPutsSilenceBeforeTheStreamOrSkipsItsStart) {
     Started straight("ac3_51.ts");
     const Words whole = ReadThrough(straight.source, 4096);
@@ -218,8 +226,9 @@ TEST(CCompressedAudioSource, StreamsThatCannotBePlayedAreRefusedWithTheirReason)
         {"ac3_51.ts", 0x1234, "PID 0x1234 is not in the program of "},
         {"lpcm_20_16.m2ts", -1, "has no compressed audio stream this importer reads"},
         {"lpcm_20_16.m2ts", 0x1100, "is LPCM, not compressed audio"},
+        // Every byte of its 4 seconds at 384 kbit/s read, and no frame header in them.
         {"ac3_wiped.ts", -1, "(AC-3) of "},
-        {"ac3_wiped.ts", -1, ": no frame of its "},
+        {"ac3_wiped.ts", -1, ": no frame of the 192000 bytes of the stream read decodes; the clip's audio cannot"},
         {"ac3_51.f32", -1, "neither 188- nor 192-byte packets"},
         {"absent.ts", -1, "Cannot read "},
     };
@@ -249,7 +258,7 @@ TEST(ListTsAudioTracks, ListsTheProgramsAudioWithWhatItsFirstFramesSay) {
         // Here MP2 and AAC are the private data.
         {"tracks.m2ts", {{0, 0x1100, 0x80, "LPCM", 48000, 6, "eng", ""}, {1, 0x1101, 0x81, "AC-3", 48000, 6, "deu", ""}}},
         // A stream whose frames all lost their headers is listed with its reason.
-        {"ac3_wiped.ts", {{0, 0x101, 0x81, "AC-3", 0, 0, "", "no frame of its "}}},
+        {"ac3_wiped.ts", {{0, 0x101, 0x81, "AC-3", 0, 0, "", "no frame of the 192000 bytes of the stream read decodes"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -276,10 +285,13 @@ TEST(ListTsAudioTracks, ListsTheProgramsAudioWithWhatItsFirstFramesSay) {
             }
         }
     }
+    // A file that is not there has no reason beyond that; one that is no transport stream has.
     std::vector<qivo::TsAudioTrack> tracks;
     std::string error;
     EXPECT_FALSE(qivo::ListTsAudioTracks(Media("absent.ts"), &tracks, &error));
-    EXPECT_NE(error, "");
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(qivo::ListTsAudioTracks(Media("ac3_51.f32"), &tracks, &error));
+    EXPECT_NE(error.find("neither 188- nor 192-byte packets"), std::string::npos) << error;
 }
 
 TEST(CCompressedAudioSource, AacNoiseIsTheSameInAnyOrderAndFfmpegsDecodeAtTheStart) {
