@@ -3,10 +3,18 @@
 // every picture delivered into the host's frame buffers) and
 // `ffmpeg -threads 2 -i FILE -f rawvideo -pix_fmt yuv420p -y /dev/null`. For each side the
 // median frame rate with its spread and the peak resident memory are printed, then the ratio.
+// A 1080i25 MPEG-2 transport stream with MP2 stereo is measured the same way with its audio:
+// the plug-in also exports the audio of every frame as float WAV (`--audio -`, standard output
+// being /dev/null: qivohost refuses one file for both), ffmpeg decodes both streams in one process
+// with a second output, `-map 0:v:0 ... /dev/null -map 0:a:0 -f f32le -y /dev/null`.
 // Two costs of the frame cache follow: a backward jump beyond the cache at frame 250 (a reload
 // and 250 pictures decoded again), and requests inside an 8-picture cache.
+// With --long, a 30-minute 320x240 MPEG-2 transport stream with AC-3 5.1 is exported once by each
+// side with its audio: the elapsed seconds and peak resident sizes, and whether the plug-in stays
+// within ffmpeg's peak + 32 MiB, which holds only if nothing grows with the clip's length.
 //
-// Usage: import_bench [ROUNDS]   (clips are generated on first use)
+// Usage: import_bench [ROUNDS] [--long]   (clips are generated on first use; the long one,
+// about 250 MB, on the first use of --long)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,6 +24,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,14 +41,15 @@ struct Run {
     bool ok = false;
 };
 
-Run Spawn(const std::vector<std::string>& arguments) {
+// Standard output goes to /dev/null, standard error to `errors`.
+Run Spawn(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null") {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Run run;
     const auto start = Clock::now();
     pid_t pid = 0;
@@ -73,19 +84,71 @@ struct Side {
 
 const std::string kBin = QIVO_BIN_DIR;
 const std::string kClips = IMPORT_BENCH_CLIPS;
+// qivohost's standard error of the last audio export: its summary counts the samples.
+const std::string kHostErrors = kClips + "/qivohost-stderr.txt";
 
+enum class Audio { kWithout, kWith };
+
+std::vector<std::string> PluginExport(const std::string& descriptor, Audio audio) {
+    std::vector<std::string> arguments = {kBin + "/qivohost", "export", kClips + "/" + descriptor, "-o", "/dev/null"};
+    // The pictures and the audio must be two files for qivohost; standard output is /dev/null as
+    // well, so neither side writes anything anywhere.
+    if (audio == Audio::kWith) arguments.insert(arguments.end(), {"--audio", "-"});
+    return arguments;
+}
+
+// One decode of the pictures, and of the audio too with a second output, as the plug-in's export.
+std::vector<std::string> FfmpegDecode(const std::string& media, Audio audio) {
+    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-threads", "2", "-i", kClips + "/" + media};
+    if (audio == Audio::kWith) arguments.insert(arguments.end(), {"-map", "0:v:0"});
+    arguments.insert(arguments.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", "/dev/null"});
+    if (audio == Audio::kWith) arguments.insert(arguments.end(), {"-map", "0:a:0", "-f", "f32le", "-y", "/dev/null"});
+    return arguments;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The audio samples qivohost's summary says it exported; -1 without one. A run that exported no
+// audio would otherwise pass for a fast one.
+long long ExportedSamples(const std::string& errors) {
+    const std::string text = ReadAll(errors);
+    const std::size_t end = text.rfind(" audio samples to ");
+    if (end == std::string::npos) return -1;
+    const std::size_t start = text.rfind(' ', end - 1);
+    return std::atoll(text.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+void PrintHostFailure(const char* label, const std::string& errors) {
+    std::printf("%s: qivohost said:\n%s", label, ReadAll(errors).c_str());
+}
+
+// `samplesPerFrame` > 0: the plug-in's side also exports the audio, which must come to that many
+// samples for each frame.
 bool ImportSpeed(const char* label, const std::string& descriptor, const std::string& media, int frames,
-                 int rounds, long cacheBytes) {
+                 int rounds, long cacheBytes, long long samplesPerFrame = 0) {
+    const Audio audio = samplesPerFrame > 0 ? Audio::kWith : Audio::kWithout;
+    const std::string errors = audio == Audio::kWith ? kHostErrors : "/dev/null";
     Side plugin, ffmpeg;
+    long long samples = -1;
     for (int round = 0; round < rounds; ++round) {
-        plugin.Add(Spawn({kBin + "/qivohost", "export", kClips + "/" + descriptor, "-o", "/dev/null"}), frames);
-        ffmpeg.Add(Spawn({"ffmpeg", "-nostdin", "-v", "error", "-threads", "2", "-i", kClips + "/" + media, "-f",
-                          "rawvideo", "-pix_fmt", "yuv420p", "-y", "/dev/null"}),
-                   frames);
+        plugin.Add(Spawn(PluginExport(descriptor, audio), errors), frames);
+        if (audio == Audio::kWith && plugin.ok) samples = ExportedSamples(errors);
+        ffmpeg.Add(Spawn(FfmpegDecode(media, audio)), frames);
     }
     if (!plugin.ok || !ffmpeg.ok) {
         std::printf("%s: a run failed (plug-in %s, ffmpeg %s)\n", label, plugin.ok ? "ok" : "failed",
                     ffmpeg.ok ? "ok" : "failed");
+        if (!plugin.ok && audio == Audio::kWith) PrintHostFailure(label, errors);
+        return false;
+    }
+    if (audio == Audio::kWith && samples != frames * samplesPerFrame) {
+        std::printf("%s: the plug-in exported %lld audio samples, not %lld\n", label, samples,
+                    frames * samplesPerFrame);
         return false;
     }
     auto spread = [](const Side& s) {
@@ -122,11 +185,48 @@ void CacheCosts(const char* label, const std::string& descriptor, const std::str
     std::printf("%s: 20 requests inside an 8-picture cache: %.2f ms each\n", label, (random - forward) * 1000 / 20);
 }
 
+// One export of a long clip by each side, pictures and audio: peak memory that grows with the
+// clip's length shows here and nowhere in the short clips.
+bool LongClipMemory(const char* label, const std::string& descriptor, const std::string& media, int frames,
+                    long long samplesPerFrame) {
+    const Run plugin = Spawn(PluginExport(descriptor, Audio::kWith), kHostErrors);
+    const long long samples = plugin.ok ? ExportedSamples(kHostErrors) : -1;
+    const Run ffmpeg = Spawn(FfmpegDecode(media, Audio::kWith));
+    if (!plugin.ok || !ffmpeg.ok) {
+        std::printf("%s: a run failed (plug-in %s, ffmpeg %s)\n", label, plugin.ok ? "ok" : "failed",
+                    ffmpeg.ok ? "ok" : "failed");
+        if (!plugin.ok) PrintHostFailure(label, kHostErrors);
+        return false;
+    }
+    if (samples != frames * samplesPerFrame) {
+        std::printf("%s: the plug-in exported %lld audio samples, not %lld\n", label, samples,
+                    frames * samplesPerFrame);
+        return false;
+    }
+    const long allowedKiB = ffmpeg.peakKiB + 32 * 1024;
+    std::printf("%s: plug-in %.1f s, ffmpeg %.1f s\n", label, plugin.seconds, ffmpeg.seconds);
+    std::printf("%s: peak memory plug-in %ld MiB, ffmpeg %ld MiB: %s ffmpeg + 32 MiB (%ld MiB)\n", label,
+                plugin.peakKiB / 1024, ffmpeg.peakKiB / 1024, plugin.peakKiB <= allowedKiB ? "within" : "beyond",
+                allowedKiB / 1024);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::string make = "bash '" IMPORT_BENCH_SCRIPT "' '" + kClips + "'";
+    int rounds = 5;
+    bool longClip = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--long") longClip = true;
+        else if (argument.find_first_not_of("0123456789") == std::string::npos) rounds = std::max(1, std::atoi(argv[i]));
+        else {
+            std::fprintf(stderr, "usage: import_bench [ROUNDS] [--long]\n");
+            return 2;
+        }
+    }
+    const std::string make =
+        "bash '" IMPORT_BENCH_SCRIPT "' '" + kClips + "'" + (longClip ? " --long" : "");
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "import_bench: cannot make the clips: %s\n", make.c_str());
         return 1;
@@ -136,5 +236,14 @@ int main(int argc, char** argv) {
     ok = ImportSpeed("MPEG-2 1080i25", "mpeg2.qivo", "mpeg2_1080i.m2v", 300, rounds, frame1080) && ok;
     CacheCosts("H.264 1080p25", "h264.qivo", "h264_cache8.qivo", std::max(1, rounds / 2));
     CacheCosts("MPEG-2 1080i25", "mpeg2.qivo", "mpeg2_cache8.qivo", std::max(1, rounds / 2));
+    // 48 kHz audio comes to 1920 samples a frame at 25 frames a second.
+    ok = ImportSpeed("MPEG-2 1080i25 TS + MP2 stereo", "mpeg2_mp2.qivo", "mpeg2_1080i_mp2.ts", 300, rounds, frame1080,
+                     1920) &&
+         ok;
+    if (longClip) {
+        ok = LongClipMemory("30 min 320x240 MPEG-2 TS + AC-3 5.1", "long_ac3.qivo", "long_320x240_ac3.ts", 45000, 1920) &&
+             ok;
+    }
+    std::remove(kHostErrors.c_str());
     return ok ? 0 : 1;
 }
