@@ -10,44 +10,65 @@ namespace qivo {
 namespace {
 
 // The scale factors are powers of two, so every product is exact and equals ffmpeg's.
-float FromU8(const std::uint8_t* p) { return static_cast<float>(*p - 0x80) * (1.0f / (1 << 7)); }
-float FromS16(const std::uint8_t* p) {
-    std::int16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<float>(v) * (1.0f / (1 << 15));
-}
-float FromS32(const std::uint8_t* p) {
-    std::int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<float>(v) * (1.0f / (1U << 31));
-}
-float FromS64(const std::uint8_t* p) {
-    std::int64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<float>(v) * (1.0f / static_cast<float>(std::uint64_t{1} << 63));
-}
-float FromFloat(const std::uint8_t* p) {
-    float v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-float FromDouble(const std::uint8_t* p) {
-    double v;
-    std::memcpy(&v, p, sizeof v);
-    return static_cast<float>(v);
-}
+struct FromU8 {
+    float operator()(const std::uint8_t* p) const { return static_cast<float>(*p - 0x80) * (1.0f / (1 << 7)); }
+};
+struct FromS16 {
+    float operator()(const std::uint8_t* p) const {
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return static_cast<float>(v) * (1.0f / (1 << 15));
+    }
+};
+struct FromS32 {
+    float operator()(const std::uint8_t* p) const {
+        std::int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return static_cast<float>(v) * (1.0f / (1U << 31));
+    }
+};
+struct FromS64 {
+    float operator()(const std::uint8_t* p) const {
+        std::int64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return static_cast<float>(v) * (1.0f / static_cast<float>(std::uint64_t{1} << 63));
+    }
+};
+struct FromFloat {
+    float operator()(const std::uint8_t* p) const {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
+struct FromDouble {
+    float operator()(const std::uint8_t* p) const {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return static_cast<float>(v);
+    }
+};
 
-using Convert = float (*)(const std::uint8_t*);
-
-Convert ConversionFor(AVSampleFormat format) {
-    switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: return FromU8;
-        case AV_SAMPLE_FMT_S16: return FromS16;
-        case AV_SAMPLE_FMT_S32: return FromS32;
-        case AV_SAMPLE_FMT_S64: return FromS64;
-        case AV_SAMPLE_FMT_FLT: return FromFloat;
-        case AV_SAMPLE_FMT_DBL: return FromDouble;
-        default: return nullptr;
+// Each channel of the layout from the frame's channel map[c] (or silence), interleaved.
+template <typename Convert>
+void Interleave(const AVFrame& frame, const std::vector<int>& map, float* target) {
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const auto width = static_cast<std::size_t>(av_get_bytes_per_sample(format));
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const std::size_t stride = planar ? width : width * static_cast<std::size_t>(frame.ch_layout.nb_channels);
+    const std::size_t channels = map.size();
+    const auto samples = static_cast<std::size_t>(frame.nb_samples);
+    const Convert convert;
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int from = map[c];
+        float* out = target + c;
+        if (from < 0) {
+            for (std::size_t i = 0; i < samples; ++i, out += channels) *out = 0.0f;
+            continue;
+        }
+        const std::uint8_t* in = planar ? frame.extended_data[from]
+                                        : frame.extended_data[0] + static_cast<std::size_t>(from) * width;
+        for (std::size_t i = 0; i < samples; ++i, in += stride, out += channels) *out = convert(in);
     }
 }
 
@@ -77,27 +98,22 @@ void AudioSampleConverter::MapChannels(const AVChannelLayout& from, std::vector<
     }
 }
 
-bool AudioSampleConverter::Append(const AVFrame& frame, std::vector<float>* out) const {
-    const auto format = static_cast<AVSampleFormat>(frame.format);
-    const Convert convert = ConversionFor(format);
-    const int width = av_get_bytes_per_sample(format);
-    if (!convert || width <= 0 || frame.nb_samples <= 0 || !frame.extended_data) return convert != nullptr;
-    std::vector<int> map;
-    MapChannels(frame.ch_layout, &map);
-    const auto channels = static_cast<std::size_t>(layout_.nb_channels);
-    const auto samples = static_cast<std::size_t>(frame.nb_samples);
-    const std::size_t at = out->size();
-    out->resize(at + samples * channels, 0.0f);
-    float* target = out->data() + at;
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
-    const auto stride = static_cast<std::size_t>(width) * (planar ? 1 : static_cast<std::size_t>(frame.ch_layout.nb_channels));
-    for (std::size_t c = 0; c < channels; ++c) {
-        const int from = map[c];
-        if (from < 0) continue;
-        const std::uint8_t* source = planar ? frame.extended_data[from]
-                                            : frame.extended_data[0] + static_cast<std::size_t>(from) * width;
-        for (std::size_t i = 0; i < samples; ++i) target[i * channels + c] = convert(source + i * stride);
+bool AudioSampleConverter::Append(const AVFrame& frame, std::vector<float>* out) {
+    void (*interleave)(const AVFrame&, const std::vector<int>&, float*) = nullptr;
+    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame.format))) {
+        case AV_SAMPLE_FMT_U8: interleave = Interleave<FromU8>; break;
+        case AV_SAMPLE_FMT_S16: interleave = Interleave<FromS16>; break;
+        case AV_SAMPLE_FMT_S32: interleave = Interleave<FromS32>; break;
+        case AV_SAMPLE_FMT_S64: interleave = Interleave<FromS64>; break;
+        case AV_SAMPLE_FMT_FLT: interleave = Interleave<FromFloat>; break;
+        case AV_SAMPLE_FMT_DBL: interleave = Interleave<FromDouble>; break;
+        default: return false;
     }
+    if (frame.nb_samples <= 0 || !frame.extended_data) return true;
+    MapChannels(frame.ch_layout, &map_);
+    const std::size_t at = out->size();
+    out->resize(at + static_cast<std::size_t>(frame.nb_samples) * map_.size());
+    interleave(frame, map_, out->data() + at);
     return true;
 }
 

@@ -28,13 +28,14 @@ public:
 
     // Appends the frame's sample frames to out. False, appending nothing, when its sample
     // format is none libavcodec's decoders give.
-    bool Append(const AVFrame& frame, std::vector<float>* out) const;
+    bool Append(const AVFrame& frame, std::vector<float>* out);
 
 private:
     // For each channel of the layout, the frame's channel that carries it, or -1.
     void MapChannels(const AVChannelLayout& from, std::vector<int>* map) const;
 
     AVChannelLayout layout_{};
+    std::vector<int> map_;
 };
 
 }  // namespace qivo

@@ -11,14 +11,6 @@ namespace {
 // The demultiplexer's blocks: small, since a jump reads the file from a noted unit up to the
 // block's end.
 constexpr std::int32_t kFeederBlock = 16384;
-// An interval of the index: at least this many frames and a quarter of a second of them. The
-// decoder started at a noted unit decodes one interval before its samples count, which covers
-// every decoder's overlap and an MPEG audio bit reservoir many times over.
-constexpr std::int64_t kIntervalFrames = 4;
-constexpr std::int64_t kIntervalsPerSecond = 4;
-// The units and packets noted until the first frame decodes, for its time stamp.
-constexpr std::size_t kFirstNotes = 4096;
-constexpr std::int64_t kTimeStampWrap = std::int64_t{1} << 33;
 constexpr std::uint16_t kNullPid = 0x1FFF;
 
 std::string Hex(unsigned value, int digits) {
@@ -29,7 +21,8 @@ std::string Hex(unsigned value, int digits) {
 
 }  // namespace
 
-CCompressedAudioSource::CCompressedAudioSource() : feeder_(std::make_unique<CTSDemuxFeeder>()) {}
+CCompressedAudioSource::CCompressedAudioSource()
+    : feeder_(std::make_unique<CTSDemuxFeeder>()), relay_(*feeder_, *this) {}
 
 CCompressedAudioSource::~CCompressedAudioSource() = default;
 
@@ -41,15 +34,10 @@ int CCompressedAudioSource::Start() {
     feeder_->Stop();
     running_ = false;
     Reset();
-    ClearWindow(0);
-    index_.Clear();
     stream_ = TsProgramStream{};
     codec_ = TsAudioCodec{};
-    decoderCodec_ = AV_CODEC_ID_NONE;
-    learned_.reset();
     codecName_.clear();
     refusal_.clear();
-    formatKnown_ = false;
     firstTimeStamp_ = kNoTimeStamp;
     channelMask_ = 0;
     if (path_.empty()) {
@@ -72,22 +60,26 @@ int CCompressedAudioSource::Start() {
         refusal_ = Describe() + ": the file cannot be read.";
         return -1;
     }
-    reader_.Reset(feeder_.get(), 0);
+    relay_.Begin(codec_.CodecId());
     running_ = true;
-    while (!formatKnown_ && reader_.Offset() < kProbeBytes && Advance()) {
+    while (!relay_.FormatKnown() && relay_.StreamBytes() < kProbeBytes && relay_.Advance()) {
     }
-    if (formatKnown_) {
+    if (relay_.FormatKnown()) {
+        const AudioLaneRelay::Format& format = relay_.StreamFormat();
+        format_ = AudioFormat{format.sampleRate, format.channelCount, 32, false, true};
+        firstTimeStamp_ = format.firstTimeStamp;
+        channelMask_ = format.channelMask;
         // MPEG audio's layer, and AC-3 that is E-AC-3, are known from the frames only.
-        codecName_ = decoderCodec_ != codec_.CodecId() || decoderCodec_ == AV_CODEC_ID_MP3
-                         ? TsAudioCodec::NameOf(decoderCodec_)
+        codecName_ = format.codec != codec_.CodecId() || format.codec == AV_CODEC_ID_MP3
+                         ? TsAudioCodec::NameOf(format.codec)
                          : codec_.Name();
         return 0;
     }
-    std::string why = reader_.Offset() == 0 ? "no byte of the stream was found"
-                      : ended_ ? "no frame of the " + std::to_string(reader_.Offset()) + " bytes of the stream read decodes"
-                               : "no frame decodes in the stream's first " + std::to_string(kProbeBytes >> 10) + " KiB";
-    for (const Lane& lane : lanes_)
-        if (!lane.decoder->Error().empty()) why = lane.decoder->Error();
+    const std::uint64_t read = relay_.StreamBytes();
+    std::string why = read == 0        ? "no byte of the stream was found"
+                      : relay_.Ended() ? "no frame of the " + std::to_string(read) + " bytes of the stream read decodes"
+                                       : "no frame decodes in the stream's first " + std::to_string(kProbeBytes >> 10) + " KiB";
+    if (const std::string error = relay_.Error(); !error.empty()) why = error;
     const std::string ending = feeder_->EndReason();
     refusal_ = Describe() + ": " + why + "; the clip's audio cannot be played." + (ending.empty() ? "" : " " + ending);
     Stop();
@@ -125,20 +117,14 @@ int CCompressedAudioSource::Stop() {
     feeder_->Stop();
     running_ = false;
     Reset();
-    ClearWindow(0);
     return wasRunning ? 0 : -1;
 }
 
 void CCompressedAudioSource::Reset() {
-    lanes_.clear();
-    nextEntry_ = 0;
-    ended_ = false;
+    ClearWindow(0);
     std::vector<float>().swap(decoded_);
     decodedStart_ = 0;
-    delivered_ = 0;
     keepFrom_ = 0;
-    firstUnits_.clear();
-    firstPackets_.clear();
 }
 
 int CCompressedAudioSource::ReadStream(std::int64_t first, std::uint32_t count) {
@@ -152,11 +138,11 @@ int CCompressedAudioSource::ReadStream(std::int64_t first, std::uint32_t count) 
     // A second before the request stays decoded, so that a step back needs no decoding.
     keepFrom_ = std::max<std::int64_t>(first - format_.sampleRate, 0);
     Seek(first);
-    while (delivered_ < end && Advance()) {
+    while (relay_.Delivered() < end && relay_.Advance()) {
     }
     buffer_.clear();
-    if (first >= decodedStart_ && first < delivered_) {
-        const auto frames = static_cast<std::size_t>(std::min(end, delivered_) - first);
+    if (first >= decodedStart_ && first < relay_.Delivered()) {
+        const auto frames = static_cast<std::size_t>(std::min(end, relay_.Delivered()) - first);
         const float* from = decoded_.data() + static_cast<std::size_t>(first - decodedStart_) * format_.channelCount;
         buffer_.resize(frames * frameBytes);
         std::memcpy(buffer_.data(), from, buffer_.size());
@@ -166,182 +152,30 @@ int CCompressedAudioSource::ReadStream(std::int64_t first, std::uint32_t count) 
 }
 
 void CCompressedAudioSource::Seek(std::int64_t first) {
-    const std::size_t found = index_.Find(first);
+    const AudioSeekIndex& index = relay_.Index();
+    const std::size_t found = index.Find(first);
     if (found == AudioSeekIndex::kNone) return;
-    // The samples at first come from the decoder started one entry before the one they lie in.
-    const std::size_t entry = found > 0 ? found - 1 : 0;
+    const std::int64_t delivered = relay_.Delivered();
     const bool behind = first < decodedStart_;
-    // Ahead, a jump pays when it passes over more than a second of decoding.
-    const bool farAhead = first > delivered_ && index_[entry].position > delivered_ + format_.sampleRate;
-    if (behind || farAhead) Restart(entry);
-}
-
-void CCompressedAudioSource::Restart(std::size_t entry) {
-    lanes_.clear();
+    // Ahead, taking the stream up again pays when it passes over more than a second of decoding:
+    // it starts decoding one entry before the one first lies in.
+    const bool farAhead =
+        first > delivered && index[found > 0 ? found - 1 : 0].position > delivered + format_.sampleRate;
+    if (!behind && !farAhead) return;
     std::vector<float>().swap(decoded_);
-    ended_ = false;
-    const TimeMark mark = index_[entry].mark;
-    if (feeder_->StartAt(mark)) {
-        reader_.Reset(feeder_.get(), mark.offset);
-        nextEntry_ = entry;
-        delivered_ = entry == 0 ? 0 : index_[entry + 1].position;
-    } else {
-        // A stream that cannot be positioned (a named pipe) is read again from its start.
-        feeder_->Stop();
-        feeder_->Start();
-        reader_.Reset(feeder_.get(), 0);
-        nextEntry_ = 0;
-        delivered_ = 0;
-    }
-    decodedStart_ = delivered_;
+    decodedStart_ = relay_.Resume(found);
 }
 
-bool CCompressedAudioSource::Advance() {
-    AudioUnitReader::Piece piece;
-    if (!reader_.Next(&piece)) {
-        if (!ended_) FinishLanes();
-        ended_ = true;
-        return false;
-    }
-    if (piece.unitStart) UnitStarts(piece.mark);
-    for (Lane& lane : lanes_)
-        if (!lane.done) lane.decoder->Feed(piece.data, piece.size, *this);
-    Promote();
-    return true;
-}
-
-void CCompressedAudioSource::UnitStarts(const TimeMark& mark) {
-    if (!formatKnown_ && firstUnits_.size() < kFirstNotes) firstUnits_.push_back(mark);
-    if (nextEntry_ < index_.Size()) {
-        // Decoders start where they started before.
-        while (nextEntry_ < index_.Size() && index_.OffsetOf(nextEntry_) < mark.offset) ++nextEntry_;
-        if (nextEntry_ < index_.Size() && index_.OffsetOf(nextEntry_) == mark.offset) StartLane(nextEntry_++);
-        return;
-    }
-    if (index_.Size() == 0 || NewestLaneWarm()) {
-        index_.Add(mark);
-        StartLane(nextEntry_++);
-    }
-}
-
-bool CCompressedAudioSource::NewestLaneWarm() const {
-    if (!formatKnown_ || lanes_.empty() || lanes_.back().entry + 1 != index_.Size()) return false;
-    const AudioDecodeLane& newest = *lanes_.back().decoder;
-    return newest.FramesDecoded() >= kIntervalFrames &&
-           newest.SamplesDecoded() * kIntervalsPerSecond >= static_cast<std::int64_t>(format_.sampleRate);
-}
-
-void CCompressedAudioSource::StartLane(std::size_t entry) {
-    // The first decoder learns the stream; the others take what it learned.
-    Lane lane;
-    lane.decoder = learned_ ? std::make_unique<AudioDecodeLane>(*learned_, index_.OffsetOf(entry))
-                            : std::make_unique<AudioDecodeLane>(codec_.CodecId(), index_.OffsetOf(entry));
-    lane.entry = entry;
-    lanes_.push_back(std::move(lane));
-}
-
-std::uint64_t CCompressedAudioSource::OwnStart(std::size_t entry) const {
-    return entry == 0 ? 0 : index_.OffsetOf(entry + 1);
-}
-
-CCompressedAudioSource::Lane* CCompressedAudioSource::LaneOf(const AudioDecodeLane& decoder) {
-    for (Lane& lane : lanes_)
-        if (lane.decoder.get() == &decoder) return &lane;
-    return nullptr;
-}
-
-void CCompressedAudioSource::TakePacket(const AudioDecodeLane& decoder, std::uint64_t packetStart) {
-    if (!formatKnown_ && firstPackets_.size() < kFirstNotes) firstPackets_.push_back(packetStart);
-    // A decoder whose parser has passed the next decoder's first delivered byte is done.
-    Lane* lane = LaneOf(decoder);
-    if (lane && packetStart >= OwnEnd(lane->entry)) lane->done = true;
-}
-
-void CCompressedAudioSource::TakeFrame(const AudioDecodeLane& decoder, const AVFrame& frame, std::uint64_t packetStart) {
-    Lane* lane = LaneOf(decoder);
-    if (!lane || lane->done) return;
-    // Frames before its interval only bring the decoder to the state a straight read has there.
-    if (packetStart < OwnStart(lane->entry)) return;
-    if (packetStart >= OwnEnd(lane->entry)) {
-        lane->done = true;
-        return;
-    }
-    if (!formatKnown_ && !LearnFormat(decoder, frame, packetStart)) return;
-    converted_.clear();
-    if (!converter_.Append(frame, &converted_)) return;
-    if (lane != &lanes_.front()) {
-        lane->waiting.insert(lane->waiting.end(), converted_.begin(), converted_.end());
-        return;
-    }
-    index_.Place(packetStart, delivered_);
-    Deliver(converted_);
-}
-
-bool CCompressedAudioSource::LearnFormat(const AudioDecodeLane& decoder, const AVFrame& frame,
-                                         std::uint64_t packetStart) {
-    if (frame.sample_rate <= 0 || frame.ch_layout.nb_channels <= 0 || !converter_.SetLayout(frame.ch_layout))
-        return false;
-    format_ = AudioFormat{static_cast<std::uint32_t>(frame.sample_rate),
-                          static_cast<std::uint32_t>(frame.ch_layout.nb_channels), 32, false, true};
-    channelMask_ = frame.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? frame.ch_layout.u.mask : 0;
-    decoderCodec_ = decoder.Codec();
-    if (decoder.Stream()) {
-        learned_.reset(avcodec_parameters_alloc());
-        if (!learned_ || avcodec_parameters_copy(learned_.get(), decoder.Stream()) < 0) learned_.reset();
-    }
-    // A unit's time stamp is that of the first frame that starts in it; frames that start in it
-    // before this one and did not decode are taken to be as long as this one.
-    const TimeMark* unit = nullptr;
-    for (const TimeMark& mark : firstUnits_)
-        if (mark.offset <= packetStart) unit = &mark;
-    if (unit && unit->pts != kNoTimeStamp) {
-        const auto before = std::count_if(firstPackets_.begin(), firstPackets_.end(), [&](std::uint64_t start) {
-            return start >= unit->offset && start < packetStart;
-        });
-        const std::int64_t ticks =
-            (static_cast<std::int64_t>(before) * frame.nb_samples * 90000 + frame.sample_rate / 2) / frame.sample_rate;
-        firstTimeStamp_ = (unit->pts + ticks) % kTimeStampWrap;
-    }
-    std::vector<TimeMark>().swap(firstUnits_);
-    std::vector<std::uint64_t>().swap(firstPackets_);
-    formatKnown_ = true;
-    return true;
-}
-
-void CCompressedAudioSource::Deliver(const std::vector<float>& samples) {
-    const std::size_t channels = format_.channelCount;
+void CCompressedAudioSource::TakeSamples(const std::vector<float>& samples) {
+    // The first samples come while Start still learns the format.
+    const std::size_t channels = relay_.StreamFormat().channelCount;
     decoded_.insert(decoded_.end(), samples.begin(), samples.end());
-    delivered_ += static_cast<std::int64_t>(samples.size() / channels);
     // What lies before keepFrom_ goes once it is half of what is kept, so that every sample is
     // moved a bounded number of times.
-    const std::int64_t drop = std::min(keepFrom_, delivered_) - decodedStart_;
+    const std::int64_t drop = std::min(keepFrom_, relay_.Delivered()) - decodedStart_;
     if (drop > 0 && static_cast<std::size_t>(drop) * channels * 2 >= decoded_.size()) {
         decoded_.erase(decoded_.begin(), decoded_.begin() + static_cast<std::ptrdiff_t>(drop * channels));
         decodedStart_ += drop;
-    }
-}
-
-void CCompressedAudioSource::FinishLanes() {
-    // Oldest first: a younger decoder's last samples wait until the older one has delivered.
-    for (Lane& lane : lanes_)
-        if (!lane.done) lane.decoder->Finish(*this);
-    for (Lane& lane : lanes_) lane.done = true;
-    Promote();
-    index_.Place(std::numeric_limits<std::uint64_t>::max(), delivered_);
-}
-
-void CCompressedAudioSource::Promote() {
-    while (!lanes_.empty() && lanes_.front().done) {
-        // Everything before the next decoder's interval has been delivered.
-        index_.Place(OwnEnd(lanes_.front().entry), delivered_);
-        lanes_.pop_front();
-        if (lanes_.empty()) break;
-        Lane& next = lanes_.front();
-        if (!next.waiting.empty()) {
-            index_.Place(OwnStart(next.entry), delivered_);
-            Deliver(next.waiting);
-            std::vector<float>().swap(next.waiting);
-        }
     }
 }
 

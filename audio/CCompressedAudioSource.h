@@ -1,35 +1,23 @@
 #pragma once
 // A clip's compressed audio in an MPEG-2 transport stream: AC-3, E-AC-3, MPEG audio, AAC (ADTS
 // or LATM), DTS and TrueHD, read from one stream of the program, cut into frames by libavcodec's
-// parser and decoded by its decoder into 32-bit float samples, at any sample frame.
-//
-// The stream's sample frames are those its decoder gives from its first unit on. So that any
-// order of reads gives the same samples, the samples are made the same way whatever the order:
-// an index notes a unit every quarter second or so, and the samples of the frames that start
-// between one noted unit and the next always come from a decoder started at the noted unit
-// before. Reading straight on, a second decoder runs one interval behind the first and takes
-// over at each noted unit; a jump starts such a decoder at the noted unit, so the interval it
-// decodes first brings it to the state a straight read had there. No decoder's noise generator,
-// overlap or bit reservoir can then make a sample depend on where the reading began.
+// parser and decoded by its decoder into 32-bit float samples, at any sample frame. Any order of
+// reads gives the same samples (see AudioLaneRelay).
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "audio/AudioDecodeLane.h"
-#include "audio/AudioSampleConverter.h"
-#include "audio/AudioSeekIndex.h"
-#include "audio/AudioUnitReader.h"
+#include "audio/AudioLaneRelay.h"
 #include "audio/CAudioSource.h"
 #include "audio/TsAudioCodec.h"
 #include "input/CTSDemuxFeeder.h"
 
 namespace qivo {
 
-class CCompressedAudioSource : public CAudioSource, private AudioDecodeLane::Sink {
+class CCompressedAudioSource : public CAudioSource, private AudioLaneRelay::Output {
 public:
     // The start of the file the program map table is looked for in.
     static constexpr std::uint64_t kScanBytes = std::uint64_t{8} << 20;
@@ -39,8 +27,7 @@ public:
     CCompressedAudioSource();
     ~CCompressedAudioSource() override;
 
-    // Open keeps the path and the descriptor's format, which the stream's replaces at Start.
-
+    // (Open keeps the path and the descriptor's format, which the stream's replaces at Start.)
     // Reads the stream of this PID; without it, the program's first compressed audio stream.
     // Takes effect at the next Start.
     void SelectPid(std::uint16_t pid) { selectedPid_ = pid; }
@@ -76,76 +63,30 @@ protected:
     int ReadStream(std::int64_t first, std::uint32_t count) override;
 
 private:
-    // A decoder started at a noted unit, with the samples it has decoded for its interval
-    // while an older decoder still delivers.
-    struct Lane {
-        std::unique_ptr<AudioDecodeLane> decoder;
-        std::size_t entry = 0;
-        std::vector<float> waiting;
-        bool done = false;
-    };
-
     bool ChooseStream(const TsProgram& program);
     void Reset();
     // Moves the decoding to where first can be reached soonest.
     void Seek(std::int64_t first);
-    // Starts the stream again at entry i of the index, or from its beginning.
-    void Restart(std::size_t entry);
-    // Decodes the next piece of the stream; false at its end.
-    bool Advance();
-    void UnitStarts(const TimeMark& mark);
-    void StartLane(std::size_t entry);
-    // Whether the newest decoder has decoded an interval's worth, so that a unit may be noted.
-    bool NewestLaneWarm() const;
-    Lane* LaneOf(const AudioDecodeLane& decoder);
-    // The stream byte from which entry's decoder delivers, and from which the next one does.
-    std::uint64_t OwnStart(std::size_t entry) const;
-    std::uint64_t OwnEnd(std::size_t entry) const { return index_.OffsetOf(entry + 2); }
-    void FinishLanes();
-    // Drops decoders that are done and hands on what the next one has waiting.
-    void Promote();
-    void TakeFrame(const AudioDecodeLane& decoder, const AVFrame& frame, std::uint64_t packetStart) override;
-    void TakePacket(const AudioDecodeLane& decoder, std::uint64_t packetStart) override;
-    // The first frame delivered: the stream's format and first time stamp.
-    bool LearnFormat(const AudioDecodeLane& decoder, const AVFrame& frame, std::uint64_t packetStart);
-    // Appends sample frames to the decoded samples at the delivery position.
-    void Deliver(const std::vector<float>& samples);
+    void TakeSamples(const std::vector<float>& samples) override;
     // The stream as the log names it: "Audio PID 0x0101 (AC-3) of clip.ts".
     std::string Describe() const;
 
     std::unique_ptr<CTSDemuxFeeder> feeder_;
-    AudioUnitReader reader_;
+    AudioLaneRelay relay_;
     std::optional<std::uint16_t> selectedPid_;
     TsProgramStream stream_;
     TsAudioCodec codec_;
-    AVCodecID decoderCodec_ = AV_CODEC_ID_NONE;
-    // What the first decoder learned of the stream, for every decoder after it.
-    AudioParametersPtr learned_;
     std::string codecName_;
     std::string refusal_;
     bool running_ = false;
-    bool ended_ = false;
-    bool formatKnown_ = false;
+    std::int64_t firstTimeStamp_ = kNoTimeStamp;
+    std::uint64_t channelMask_ = 0;
 
-    AudioSeekIndex index_;
-    // The next index entry the stream reaches.
-    std::size_t nextEntry_ = 0;
-    std::deque<Lane> lanes_;
-    AudioSampleConverter converter_;
-    std::vector<float> converted_;
-
-    // Decoded sample frames from decodedStart_ up to the delivery position; those before
+    // Decoded sample frames from decodedStart_ up to the relay's delivery position; those before
     // keepFrom_ are dropped as new ones come.
     std::vector<float> decoded_;
     std::int64_t decodedStart_ = 0;
-    std::int64_t delivered_ = 0;
     std::int64_t keepFrom_ = 0;
-
-    std::int64_t firstTimeStamp_ = kNoTimeStamp;
-    std::uint64_t channelMask_ = 0;
-    // Until the first frame: the units and packets seen, for its time stamp.
-    std::vector<TimeMark> firstUnits_;
-    std::vector<std::uint64_t> firstPackets_;
 };
 
 }  // namespace qivo
