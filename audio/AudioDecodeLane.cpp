@@ -34,9 +34,9 @@ const AVCodec* FindDecoder(AVCodecID codec) {
 
 }  // namespace
 
-AudioDecodeLane::AudioDecodeLane(AVCodecID codec, std::uint64_t start) : start_(start) { Init(codec); }
+AudioDecodeLane::AudioDecodeLane(AVCodecID codec) { Init(codec); }
 
-AudioDecodeLane::AudioDecodeLane(const AVCodecParameters& stream, std::uint64_t start) : start_(start) {
+AudioDecodeLane::AudioDecodeLane(const AVCodecParameters& stream) {
     if (!Init(stream.codec_id) || avcodec_parameters_copy(stream_.get(), &stream) < 0) return;
     settled_ = true;
     OpenDecoder();
@@ -84,8 +84,10 @@ void AudioDecodeLane::OpenDecoder() {
     decoder_ = std::move(context);
 }
 
-void AudioDecodeLane::Feed(const std::uint8_t* data, std::uint32_t size, Sink& sink) {
-    if (!parser_) return;
+void AudioDecodeLane::Feed(const std::uint8_t* data, std::uint32_t size, std::uint64_t offset, Sink& sink) {
+    if (!parser_ || size == 0) return;
+    if (runs_.empty() || runs_.back().offset + (fed_ - runs_.back().parsed) != offset) runs_.push_back(Run{fed_, offset});
+    fed_ += size;
     int idle = 0;
     while (size > 0) {
         std::uint8_t* out = nullptr;
@@ -119,7 +121,7 @@ void AudioDecodeLane::Finish(Sink& sink) {
 }
 
 void AudioDecodeLane::TakeParsed(const std::uint8_t* data, int size, Sink& sink) {
-    const std::uint64_t packetStart = start_ + static_cast<std::uint64_t>(parser_->frame_offset);
+    const std::uint64_t packetStart = StreamOffset(static_cast<std::uint64_t>(std::max<std::int64_t>(parser_->frame_offset, 0)));
     sink.TakePacket(*this, packetStart);
     // A copy of its own, with the zeroed padding decoders may read into.
     AudioPacketPtr packet(av_packet_alloc());
@@ -131,6 +133,12 @@ void AudioDecodeLane::TakeParsed(const std::uint8_t* data, int size, Sink& sink)
     }
     held_.emplace_back(std::move(packet), packetStart);
     if (held_.size() >= kSettlePackets) Settle(sink);
+}
+
+std::uint64_t AudioDecodeLane::StreamOffset(std::uint64_t parsed) {
+    // Packets come in stream order: runs before the one this byte lies in are done with.
+    while (runs_.size() > 1 && runs_[1].parsed <= parsed) runs_.pop_front();
+    return runs_.empty() ? parsed : runs_.front().offset + (parsed - runs_.front().parsed);
 }
 
 void AudioDecodeLane::Settle(Sink& sink) {

@@ -1,10 +1,11 @@
 #pragma once
 // One decoder's way through an audio stream from a unit on: libavcodec's parser cuts the bytes
 // into frames, its decoder decodes them, and every decoded frame is handed on with the stream
-// byte where the frame's packet starts. Two lanes started at the same byte and fed the same
-// pieces give the same frames with the same tags.
+// byte where the frame's packet starts. Two lanes fed the same pieces give the same frames with
+// the same tags.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,24 +27,23 @@ public:
         ~Sink() = default;
     };
 
-    // A lane from stream byte start that learns the stream: its parser starts from codec, and
-    // its decoder is the one for the codec the parser has found after a few packets (the layer
-    // of MPEG audio, AC-3 that is E-AC-3), opened with what the parser found out about the
-    // stream, as ffmpeg opens its decoder with what its probing found.
-    AudioDecodeLane(AVCodecID codec, std::uint64_t start);
-    // A lane from stream byte start of a stream another lane has learned: its decoder is opened
-    // at once with those parameters, and packets are decoded as they come.
-    AudioDecodeLane(const AVCodecParameters& stream, std::uint64_t start);
+    // A lane that learns the stream: its parser starts from codec, and its decoder is the one
+    // for the codec the parser has found after a few packets (the layer of MPEG audio, AC-3
+    // that is E-AC-3), opened with what the parser found out about the stream, as ffmpeg opens
+    // its decoder with what its probing found.
+    explicit AudioDecodeLane(AVCodecID codec);
+    // A lane of a stream another lane has learned: its decoder is opened at once with those
+    // parameters, and packets are decoded as they come.
+    explicit AudioDecodeLane(const AVCodecParameters& stream);
     AudioDecodeLane(const AudioDecodeLane&) = delete;
     AudioDecodeLane& operator=(const AudioDecodeLane&) = delete;
 
-    // Parses the bytes that follow the ones fed before and decodes the packets that come of
-    // them.
-    void Feed(const std::uint8_t* data, std::uint32_t size, Sink& sink);
+    // Parses bytes that start at this byte of the stream, after the ones fed before (bytes of
+    // the stream between them are passed over), and decodes the packets that come of them.
+    void Feed(const std::uint8_t* data, std::uint32_t size, std::uint64_t offset, Sink& sink);
     // End of the stream: the parser's last packet, and the frames the decoder still holds.
     void Finish(Sink& sink);
 
-    std::uint64_t Start() const { return start_; }
     // What the lane learned of the stream, once its decoder is chosen; null before.
     const AVCodecParameters* Stream() const { return settled_ ? stream_.get() : nullptr; }
     // The decoder's codec; AV_CODEC_ID_NONE while it is not known yet.
@@ -61,13 +61,21 @@ private:
     void OpenDecoder();
     void Decode(const AVPacket* packet, std::uint64_t packetStart, Sink& sink);
     void Receive(Sink& sink);
+    // The stream byte of a byte counted among those fed to the parser.
+    std::uint64_t StreamOffset(std::uint64_t parsed);
 
     AudioCodecContextPtr parseContext_;
     AudioParserPtr parser_;
     AudioParametersPtr stream_;
     AudioCodecContextPtr decoder_;
     AudioFramePtr frame_;
-    std::uint64_t start_;
+    // Where runs of bytes fed without a gap start: bytes fed before each, and its stream byte.
+    struct Run {
+        std::uint64_t parsed;
+        std::uint64_t offset;
+    };
+    std::deque<Run> runs_;
+    std::uint64_t fed_ = 0;
     bool settled_ = false;
     // Packets parsed before the codec is settled, with their starts.
     std::vector<std::pair<AudioPacketPtr, std::uint64_t>> held_;

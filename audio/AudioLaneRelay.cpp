@@ -34,6 +34,7 @@ void AudioLaneRelay::Begin(AVCodecID codec) {
     firstUnits_.clear();
     firstPackets_.clear();
     reader_.Reset(&feeder_, 0);
+    coreFilter_.Reset();
 }
 
 std::int64_t AudioLaneRelay::Resume(std::size_t found) {
@@ -41,6 +42,7 @@ std::int64_t AudioLaneRelay::Resume(std::size_t found) {
     const std::size_t entry = found > 0 ? found - 1 : 0;
     lanes_.clear();
     ended_ = false;
+    coreFilter_.Reset();
     const TimeMark mark = index_[entry].mark;
     if (feeder_.StartAt(mark)) {
         reader_.Reset(&feeder_, mark.offset);
@@ -63,17 +65,28 @@ std::string AudioLaneRelay::Error() const {
 }
 
 bool AudioLaneRelay::Advance() {
+    const bool filtered = startCodec_ == AV_CODEC_ID_TRUEHD;
+    TrueHdCoreFilter::Part parts[2];
     AudioUnitReader::Piece piece;
     if (!reader_.Next(&piece)) {
-        if (!ended_) FinishLanes();
+        if (ended_) return false;
+        Feed(parts, filtered ? coreFilter_.Finish(parts) : 0);
+        FinishLanes();
         ended_ = true;
         return false;
     }
     if (piece.unitStart) UnitStarts(piece.mark);
-    for (Lane& lane : lanes_)
-        if (!lane.done) lane.decoder->Feed(piece.data, piece.size, *this);
-    Promote();
+    parts[0] = TrueHdCoreFilter::Part{piece.data, piece.size, piece.offset};
+    Feed(parts, filtered ? coreFilter_.Pass(piece, parts) : 1);
     return true;
+}
+
+void AudioLaneRelay::Feed(const TrueHdCoreFilter::Part (&parts)[2], int count) {
+    for (Lane& lane : lanes_) {
+        for (int i = 0; i < count && !lane.done; ++i)
+            lane.decoder->Feed(parts[i].data, parts[i].size, parts[i].offset, *this);
+    }
+    Promote();
 }
 
 void AudioLaneRelay::UnitStarts(const TimeMark& mark) {
@@ -100,8 +113,7 @@ bool AudioLaneRelay::NewestLaneWarm() const {
 void AudioLaneRelay::StartLane(std::size_t entry) {
     // The first decoder learns the stream; the others take what it learned.
     Lane lane;
-    lane.decoder = learned_ ? std::make_unique<AudioDecodeLane>(*learned_, index_.OffsetOf(entry))
-                            : std::make_unique<AudioDecodeLane>(startCodec_, index_.OffsetOf(entry));
+    lane.decoder = learned_ ? std::make_unique<AudioDecodeLane>(*learned_) : std::make_unique<AudioDecodeLane>(startCodec_);
     lane.entry = entry;
     lanes_.push_back(std::move(lane));
 }

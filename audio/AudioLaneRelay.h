@@ -19,6 +19,7 @@
 #include "audio/AudioSampleConverter.h"
 #include "audio/AudioSeekIndex.h"
 #include "audio/AudioUnitReader.h"
+#include "audio/TrueHdCoreFilter.h"
 #include "input/CTSDemuxFeeder.h"
 
 namespace qivo {
@@ -86,6 +87,8 @@ private:
     };
 
     void UnitStarts(const TimeMark& mark);
+    // Hands bytes of the stream to every decoder that is not done.
+    void Feed(const TrueHdCoreFilter::Part (&parts)[2], int count);
     void StartLane(std::size_t entry);
     // Whether the newest decoder has decoded an interval's worth, so that a unit may be noted.
     bool NewestLaneWarm() const;
@@ -104,6 +107,7 @@ private:
     CTSDemuxFeeder& feeder_;
     Output& output_;
     AudioUnitReader reader_;
+    TrueHdCoreFilter coreFilter_;
     AVCodecID startCodec_ = AV_CODEC_ID_NONE;
     AudioSeekIndex index_;
     // The next index entry the stream reaches.

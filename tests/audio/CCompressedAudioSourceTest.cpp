@@ -126,6 +126,13 @@ TEST(CCompressedAudioSource, EverySampleEqualsFfmpegsDecode) {
     }
 }
 
+TEST(CCompressedAudioSource, BluRayTrueHdIsReadWithoutItsAc3Version) {
+    Started s("truehd_core.m2ts");
+    EXPECT_EQ(s.source.CodecName(), "TrueHD");
+    EXPECT_EQ(s.source.ChannelCount(), 2u);
+    EXPECT_EQ(Difference(ReadThrough(s.source, 1000), audio_test::Words("truehd.f32"), 2), "");
+}
+
 TEST(CCompressedAudioSource, AnyOrderOfReadsGivesTheSameSamples) {
     // Positions as a share of the stream and frames on from there: jumps far ahead and far back
     // of the decoding, reads inside the last window and a step back behind it, blocks across
@@ -139,9 +146,9 @@ TEST(CCompressedAudioSource, AnyOrderOfReadsGivesTheSameSamples) {
         {0.5, -10, 40},    {0.5, -3000, 40},    {0.0, 0, 1},      {0.75, 0, 4615},   {0.25, 1535, 3},
         {0.9, 0, 20000},   {1.0, 10, 10},       {0.1, 1151, 2},   {0.6, 0, 1},       {0.0, 0, 48000},
     };
-    const char* files[] = {"ac3_51.ts", "eac3_51.m2ts", "mp2.ts",        "mp3.ts",         "aac.ts",
-                           "aac_latm.ts", "dts_51.ts",  "truehd.m2ts",   "aac_noise.ts",   "ac3_damaged.ts",
-                           "mp2_damaged.ts"};
+    const char* files[] = {"ac3_51.ts",      "eac3_51.m2ts", "mp2.ts",           "mp3.ts",
+                           "aac.ts",         "aac_latm.ts",  "dts_51.ts",        "truehd.m2ts",
+                           "truehd_core.m2ts", "aac_noise.ts", "ac3_damaged.ts", "mp2_damaged.ts"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         Started straight(file);

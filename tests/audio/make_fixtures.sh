@@ -10,7 +10,7 @@
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_DIR}
 . "$(dirname "${BASH_SOURCE[0]}")/../support/fixture_lib.sh"
-fixture_begin "$out" .done-v5
+fixture_begin "$out" .done-v6
 tone() { echo "$1*sin($2*2*PI*t)"; }
 six="$(tone 0.9 440)|$(tone 0.8 550)|$(tone 0.7 660)|$(tone 0.6 770)|$(tone 0.5 880)|$(tone 0.4 990)"
 two="$(tone 0.9 440)|$(tone -0.6 1000)"
@@ -87,6 +87,30 @@ coded truehd.m2ts "$two" stereo 48000 "" -c:a truehd -strict -2 -mpegts_m2ts_mod
 # Noise at a low rate: the AAC encoder substitutes noise for bands of it, which the decoder
 # makes up from a generator that runs on from frame to frame.
 coded aac_noise.ts "0.3*(2*random(0)-1)|0.3*(2*random(1)-1)" stereo 48000 "" -c:a aac -b:a 48k
+
+# TrueHD as on Blu-ray discs: an AC-3 unit after every TrueHD unit on the same PID, while there
+# are AC-3 units (192-byte packets, both streams on PID 0x1100).
+ff -f lavfi -i "aevalsrc=$six:s=48000:c=5.1" -t 4 -c:a ac3 -mpegts_m2ts_mode 1 -f mpegts "$out/core.m2ts"
+perl -e '
+  sub packets {
+    open my $f, "<:raw", $_[0] or die "$_[0]: $!";
+    local $/;
+    my $d = <$f>;
+    return map { substr($d, $_ * 192, 192) } 0 .. length($d) / 192 - 1;
+  }
+  sub audio { my @b = unpack "C3", substr($_[0], 4, 3); return ((($b[1] & 0x1F) << 8) | $b[2]) == 0x1100; }
+  sub unit_start { return ord(substr($_[0], 5, 1)) & 0x40; }
+  my @core;
+  for my $p (grep { audio($_) } packets($ARGV[1])) {
+    push @core, [] if unit_start($p);
+    push @{$core[-1]}, $p if @core;
+  }
+  my $units = 0;
+  binmode STDOUT;
+  for my $p (packets($ARGV[0])) {
+    print @{shift @core} if audio($p) && unit_start($p) && $units++ && @core;
+    print $p;
+  }' "$out/truehd.m2ts" "$out/core.m2ts" > "$out/truehd_core.m2ts"
 
 # Cut inside a transport packet and inside a PES packet.
 head -c 170001 "$out/ac3_51.ts" > "$out/ac3_cut.ts"
