@@ -22,32 +22,35 @@ struct PropertiesCase {
     const char* name;
     int width, height, frames;  // the raw clip made for the case
     const char* video;          // [Video] besides the file name
-    bool lpcm;                  // with the LPCM 5.1 transport stream as its audio
+    std::string (*audio)();     // the transport stream of its audio, if it has any
     const char* profile;
     std::map<std::string, std::string> expected;
 };
 
 const PropertiesCase kCases[] = {
-    {"ProgressiveSquarePixelsNoAudio", 320, 240, 36, "width=320\nheight=240\nframe_rate=25\n", false, kProfile320p25,
+    {"ProgressiveSquarePixelsNoAudio", 320, 240, 36, "width=320\nheight=240\nframe_rate=25\n", nullptr, kProfile320p25,
      {{"width", "320"}, {"height", "240"}, {"frame_rate_num", "25"}, {"frame_rate_den", "1"}, {"progressive", "1"},
       {"top_field_first", "0"}, {"aspect_ratio", "1"}, {"length", "36"}, {"out", "35"},
       {"audio_frequency", "(none)"}, {"audio_channels", "(none)"}}},
     {"InterlacedTopFirstWithLpcm", 720, 576, 5, "width=720\nheight=576\nframe_rate=25\nfield_type=TFF\nPAR=16:15\n",
-     true, kProfile576i25,
+     [] { return HostMedia("lpcm.m2ts"); }, kProfile576i25,
      {{"width", "720"}, {"height", "576"}, {"progressive", "0"}, {"top_field_first", "1"},
       {"aspect_ratio", "1.06667"}, {"meta.media.sample_aspect_num", "16"}, {"meta.media.sample_aspect_den", "15"},
       {"length", "5"}, {"audio_frequency", "48000"}, {"audio_channels", "6"}}},
     // 300 frames at 30000/1001 last 10.01 s: 250.25 frames at 25, so 251 positions start in it.
     {"NtscBottomFirstInAPalProfile", 64, 48, 300, "width=64\nheight=48\nframe_rate=30000/1001\nfield_type=BFF\n",
-     false, kProfile64p25,
+     nullptr, kProfile64p25,
      {{"frame_rate_num", "30000"}, {"frame_rate_den", "1001"}, {"progressive", "0"}, {"top_field_first", "0"},
       {"length", "251"}, {"meta.media.frame_rate_num", "30000"}, {"meta.media.frame_rate_den", "1001"}}},
+    // AC-3 5.1 decodes in libavcodec's order, which is MLT's: FL FR FC LFE SL SR, MLT's 5.1(side).
+    {"Ac3FivePointOne", 64, 48, 25, "width=64\nheight=48\nframe_rate=25\n", [] { return AudioMedia("ac3_51.ts"); },
+     kProfile64p25, {{"audio_frequency", "48000"}, {"audio_channels", "6"}, {"channel_layout", "5.1(side)"}}},
 };
 
 std::string WriteClip(const qivo_test::TempDir& dir, const PropertiesCase& c) {
     qivo_test::WriteRawClip(dir.File("video.yuv"), c.width, c.height, c.frames);
     std::string descriptor = std::string("[Video]\nfilename=video.yuv\n") + c.video;
-    if (c.lpcm) descriptor += "[Audio]\nfilename=" + HostMedia("lpcm.m2ts") + "\ncontainer=TS\n";
+    if (c.audio) descriptor += "[Audio]\nfilename=" + c.audio() + "\ncontainer=TS\n";
     qivo_test::WriteFile(dir.File("clip.qivo"), descriptor);
     return dir.File("clip.qivo");
 }

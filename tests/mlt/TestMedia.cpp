@@ -16,6 +16,10 @@ std::string HostMedia(const std::string& name) {
     return qivo_test::GeneratedMedia(QIVO_HOST_FIXTURE_SCRIPT, kMediaRoot + "host", name);
 }
 
+std::string AudioMedia(const std::string& name) {
+    return qivo_test::GeneratedMedia(QIVO_AUDIO_FIXTURE_SCRIPT, kMediaRoot + "audio", name);
+}
+
 std::string DecodingMedia(const std::string& name) {
     return qivo_test::GeneratedMedia(QIVO_DECODING_FIXTURE_SCRIPT, kMediaRoot + "decoding", name);
 }

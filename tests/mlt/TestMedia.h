@@ -7,6 +7,7 @@ namespace qivo_mlt_test {
 
 std::string HostMedia(const std::string& name);
 std::string DecodingMedia(const std::string& name);
+std::string AudioMedia(const std::string& name);
 std::string MltMedia(const std::string& name);
 std::string StereoMedia(const std::string& name);
 
