@@ -4,9 +4,11 @@
 # reference the tests compare against; a stereo stream followed by a 5.1 stream in one file (the
 # format changes in the middle), and a stream cut inside a packet. Compressed audio of every
 # codec the importer decodes, beside a small video stream, each with ffmpeg's decode as 32-bit
-# float (.f32) and its first time stamp (.pts); AC-3 and E-AC-3 decoded with consistent noise,
-# as the importer decodes them. Every channel carries a tone of its own, so that a channel mixed
-# up shows. Safe to run from several test processes at once.
+# float (.f32) and its first time stamp (.pts), decoded as the importer decodes it: AC-3 and
+# E-AC-3 with consistent noise, MPEG audio in floating point. Also: TrueHD with AC-3 units
+# between its own, as on Blu-ray discs; streams cut, damaged in the middle, and without any frame
+# header; programs of several audio tracks. Every channel carries a tone of its own, so that a
+# channel mixed up shows. Safe to run from several test processes at once.
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_DIR}
 . "$(dirname "${BASH_SOURCE[0]}")/../support/fixture_lib.sh"
