@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/CAviAudioSource.h"
 #include "audio/CCompressedAudioSource.h"
 #include "audio/CLPCMSource.h"
 #include "audio/ListTsAudioTracks.h"
@@ -149,6 +150,24 @@ bool SetUpTransportStreamAudio(ClipRecord& record, const std::string& path) {
     return true;
 }
 
+bool SetUpAviAudio(ClipRecord& record, const std::string& path) {
+    auto source = std::make_unique<CAviAudioSource>();
+    source->Open(path, 0, 0, 0, false);
+    if (source->Start() != 0) {
+        // A file that is not there plays silent, as raw audio does; one that is there with
+        // audio no source here reads is refused.
+        if (!source->Refusal().empty()) {
+            LogError(record, source->Refusal());
+            return false;
+        }
+        LogError(record, "Cannot open audio file " + path + "; the clip's audio is silent.");
+    } else {
+        WarnOfKeysThatDoNotFit(record, *source, "the AVI file's PCM");
+    }
+    record.audioSource = std::move(source);
+    return true;
+}
+
 }  // namespace
 
 bool SetUpAudio(ClipRecord& record) {
@@ -159,7 +178,8 @@ bool SetUpAudio(ClipRecord& record) {
 
     const std::string path = Utf8(record.audioPath);
     const bool ready = record.audioContainer == kAudioTransportStream ? SetUpTransportStreamAudio(record, path)
-                                                                       : SetUpRawAudio(record, path);
+                       : record.audioContainer == kAudioAvi       ? SetUpAviAudio(record, path)
+                                                                   : SetUpRawAudio(record, path);
     if (!ready) return false;
     CAudioSource& source = *record.audioSource;
     if (source.SampleRate()) record.sampleRate = static_cast<std::int32_t>(source.SampleRate());

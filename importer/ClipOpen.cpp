@@ -19,6 +19,7 @@
 #include "importer/HostSuites.h"
 #include "importer/PrivateDataLock.h"
 #include "importer/ReadDescriptor.h"
+#include "input/CAviFeeder.h"
 #include "input/CTSDemuxFeeder.h"
 #include "input/StreamTypes.h"
 #include "platform/Diagnostics.h"
@@ -85,6 +86,22 @@ void CountTransportStreamFrames(ClipRecord& record) {
     }
     feeder.Stop();
     const std::int64_t counted = feeder.countedFrames;
+    StoreFrameCount(record, counted > std::numeric_limits<std::int32_t>::max()
+                                ? std::numeric_limits<std::int32_t>::max()
+                                : static_cast<std::int32_t>(counted));
+}
+
+// An AVI file's pictures are its video chunks: their headers are counted, with the payloads
+// passed over, unless the descriptor states the count. The count is kept as a transport
+// stream's is; a pipe is never counted.
+void CountAviFrames(ClipRecord& record) {
+    const SourceSettings& settings = record.frameSource->settings;
+    if (settings.frameCount > 0 || settings.codec != MFX_CODEC_JPEG || settings.inputFiles.empty() ||
+        !CAviFeeder::IsAviFile(settings.inputFiles.front()))
+        return;
+    const std::int64_t counted = CAviFeeder::CountPictures(settings.inputFiles.front());
+    // One that cannot be read as an AVI file is refused by its reader with the reason.
+    if (counted <= 0) return;
     StoreFrameCount(record, counted > std::numeric_limits<std::int32_t>::max()
                                 ? std::numeric_limits<std::int32_t>::max()
                                 : static_cast<std::int32_t>(counted));
@@ -242,7 +259,10 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
     CopyHostPath(open->path, record->descriptorPath);
     open->fileType = kQivoFileType;
 
-    if (firstOpen) CountTransportStreamFrames(*record);
+    if (firstOpen) {
+        CountAviFrames(*record);
+        CountTransportStreamFrames(*record);
+    }
 
     record->videoPresent = 0;
     const bool videoReady = record->frameSource->settings.codec != 0 ? SetUpCompressedVideo(*record)

@@ -40,7 +40,7 @@ struct ClipRecord {
     // The clip's log stream; the frame source writes to it through its logFile.
     std::unique_ptr<std::FILE, FileCloser> logFile;
     std::unique_ptr<CAudioSource> audioSource;  // or its transport-stream kind
-    std::int32_t audioContainer;  // 2: transport stream (LPCM or compressed audio), 0: raw PCM
+    std::int32_t audioContainer;  // 2: transport stream (LPCM or compressed audio), 3: AVI, 0: raw PCM
     std::int32_t audioTrack;      // which of a transport stream's audio streams, 0 the first
     std::int32_t sampleRate, channelCount, bitDepth;
     bool bigEndian;
@@ -62,6 +62,8 @@ static_assert(alignof(ClipRecord) <= alignof(std::max_align_t));
 // Audio containers.
 inline constexpr std::int32_t kAudioRawPcm = 0;
 inline constexpr std::int32_t kAudioTransportStream = 2;
+// The PCM audio stream of an AVI file.
+inline constexpr std::int32_t kAudioAvi = 3;
 
 // Two host streams, left and right view, each frame of the frame source one view: an MVC clip
 // without a layout.

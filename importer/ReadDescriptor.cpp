@@ -205,6 +205,7 @@ int ReadDescriptor(ClipRecord& record) {
 
     const std::string container = text(kVideo, "container");
     settings.isTransportStream = Is(container, "TS") || Is(container, "MTS") || Is(container, "M2TS");
+    settings.isAvi = Is(container, "AVI");
 
     // Taken as unsigned, as the host's integer reader gives it; a negative text is no cache
     // length, so it gets the smallest cache rather than one of billions of frames.
@@ -221,8 +222,9 @@ int ReadDescriptor(ClipRecord& record) {
 
     SetPath(record.audioPath, resolve(kAudio, "filename"));
     const std::string audioContainer = text(kAudio, "container");
-    record.audioContainer =
-        Is(audioContainer, "TS") || Is(audioContainer, "MTS") || Is(audioContainer, "M2TS") ? kAudioTransportStream : kAudioRawPcm;
+    record.audioContainer = Is(audioContainer, "TS") || Is(audioContainer, "MTS") || Is(audioContainer, "M2TS")
+                                ? kAudioTransportStream
+                                : Is(audioContainer, "AVI") ? kAudioAvi : kAudioRawPcm;
     record.audioTrack = file.GetInt(kAudio, "track", 0);
     record.sampleRate = file.GetInt(kAudio, "sample_rate", 0);
     record.channelCount = file.GetInt(kAudio, "num_channels", 0);

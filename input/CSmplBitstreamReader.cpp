@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <mfxjpeg.h>
+
 #include "common/ErrorReport.h"
+#include "input/CAviFeeder.h"
 #include "input/CFileFeeder.h"
 #include "input/CTSDemuxFeeder.h"
 #include "input/StreamTypes.h"
@@ -43,6 +46,7 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
     }
     if (initialised_) Close();
     transportStream_ = transportStream;
+    aviChunks_ = false;
     // H.264 goes through the combiner, which reads transport streams itself.
     const std::uint8_t streamType = transportStream_ && codec_ != MFX_CODEC_AVC ? StreamTypeOf(codec_) : 0;
 
@@ -70,7 +74,12 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
             feeder_.reset();
         }
         std::unique_ptr<CFileFeeder> feeder;
-        if (streamType != 0) {
+        // What the file is decides over what the descriptor says; a pipe cannot be looked at.
+        aviChunks_ = codec_ == MFX_CODEC_JPEG && (aviContainer_ || CAviFeeder::IsAviFile(fileNames[0]));
+        if (aviChunks_) {
+            feeder = std::make_unique<CAviFeeder>();
+            feeder->SetFileName(fileNames[0]);
+        } else if (streamType != 0) {
             auto ts = std::make_unique<CTSDemuxFeeder>();
             ts->SetTsStream(fileNames[0], streamType);
             feeder = std::move(ts);
@@ -79,7 +88,7 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
             feeder->SetFileName(fileNames[0]);
         }
         feeder->SetBlockSize(CDataFeeder::kBlockSize);
-        feeder->KeepTimeMarks(streamType != 0);
+        feeder->KeepTimeMarks(streamType != 0 || aviChunks_);
         bool started = feeder->Start() != 0;
         feeder_ = std::move(feeder);  // a failed feeder stays until the next Init
         if (!started) {
@@ -124,7 +133,21 @@ mfxStatus CSmplBitstreamReader::ReadBitstream(mfxBitstream* bitstream) {
         delivered_ += passed;
     }
     if (source && toSkip_ == 0) {
-        if (source->KeepsTimeMarks()) {
+        if (aviChunks_) {
+            // One chunk at a time. A buffer that ends where its chunk ends is marked complete, so
+            // that the decoder ends the picture there even when its end marker is missing or
+            // damaged, and never runs on into the next chunk's picture. A read that filled the
+            // buffer may have stopped inside a chunk.
+            std::int64_t pts = kNoTimeStamp;
+            source->ReadUnit(free, room, &received, &pts);
+            bitstream->TimeStamp = static_cast<mfxU64>(MFX_TIMESTAMP_UNKNOWN);
+            if (received != 0) {
+                if (received < room)
+                    bitstream->DataFlag |= MFX_BITSTREAM_COMPLETE_FRAME;
+                else
+                    bitstream->DataFlag &= static_cast<mfxU16>(~MFX_BITSTREAM_COMPLETE_FRAME);
+            }
+        } else if (source->KeepsTimeMarks()) {
             std::int64_t pts = kNoTimeStamp;
             source->ReadUnit(free, room, &received, &pts);
             if (received != 0 && (pts != kNoTimeStamp || bitstream->DataLength == 0))

@@ -40,6 +40,10 @@ public:
     // Set by the pipeline before Init: MFX_CODEC_MPEG2, MFX_CODEC_AVC, MFX_CODEC_VC1 or
     // MFX_CODEC_JPEG.
     void SetCodec(mfxU32 codec) { codec_ = codec; }
+    // Set before Init when the descriptor says the file is an AVI file. A JPEG clip's file that
+    // starts as an AVI file is read as one whatever the descriptor says; this matters for a
+    // named pipe, which cannot be looked at first.
+    void SetAviContainer(bool avi) { aviContainer_ = avi; }
     // Bytes of the stream to pass over before the first byte handed out: a decoder started
     // there sees the stream from that point on. Set after Init.
     void SkipBytes(std::uint64_t count) { toSkip_ = count; }
@@ -64,6 +68,9 @@ private:
     std::uint64_t delivered_ = 0;
     mfxU32 codec_ = 0;
     bool transportStream_ = false;
+    bool aviContainer_ = false;
+    // The feeder gives an AVI file's video chunks, one picture each.
+    bool aviChunks_ = false;
     std::unique_ptr<CDataFeeder> feeder_;
     std::unique_ptr<CMVCCombiner> combiner_;
 };

@@ -43,6 +43,8 @@ struct SourceSettings {
     std::uint16_t mvcFlags = 0;
     std::uint32_t viewCount = 1;
     bool isTransportStream = false;
+    // "container" AVI: the media is an AVI file (a JPEG clip's file is also looked at).
+    bool isAvi = false;
     std::uint16_t writerFlags = 0;
     std::uint16_t asyncDepth = 4;
     // UTF-8 copies of the clip's resolved media file names, base view first.
