@@ -175,4 +175,14 @@ std::int64_t CAudioSource::ReadForward(std::uint64_t offset) {
     return got;
 }
 
+std::vector<int> CAudioSource::ChannelPositions() const {
+    std::vector<int> positions;
+    const std::uint64_t mask = ChannelMask();
+    for (int bit = 0; bit < 64; ++bit)
+        if (mask & (std::uint64_t{1} << bit)) positions.push_back(bit);
+    // A mask that names other channels than the window holds says nothing about them.
+    if (positions.size() != format_.channelCount) positions.clear();
+    return positions;
+}
+
 }  // namespace qivo

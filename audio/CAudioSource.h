@@ -81,6 +81,9 @@ public:
     // The channels the window's sample frames hold, in their order, as a WAVE channel mask;
     // 0 when that is not known or the order is not WAVE's.
     virtual std::uint64_t ChannelMask() const { return 0; }
+    // The loudspeaker of each channel in the order the window holds them, as bit numbers of the
+    // WAVE channel mask; empty when not known. By default the mask's bits in ascending order.
+    virtual std::vector<int> ChannelPositions() const;
 
     const std::string& Path() const { return path_; }
     const AudioFormat& Format() const { return format_; }

@@ -39,6 +39,7 @@ int CLPCMSource::Open(const std::string& path, std::uint32_t sampleRate, std::ui
     firstTimeStamp_ = kNoTimeStamp;
     firstMarkTaken_ = false;
     channelMask_ = 0;
+    assignment_ = 0;
     return result;
 }
 
@@ -71,7 +72,10 @@ std::uint32_t CLPCMSource::NextPacket() {
         if (!feeder_->Read(header, kHeaderBytes, &got) || got != kHeaderBytes) return 0;
         const std::uint32_t size = (static_cast<std::uint32_t>(header[0]) << 8) | header[1];
         ApplyFormatWord(static_cast<std::uint16_t>((header[2] << 8) | header[3]), format_);
-        if (kChannelsByAssignment[header[2] >> 4] != 0) channelMask_ = kMaskByAssignment[header[2] >> 4];
+        if (kChannelsByAssignment[header[2] >> 4] != 0) {
+            assignment_ = header[2] >> 4;
+            channelMask_ = kMaskByAssignment[assignment_];
+        }
         // The marks are taken as they come, so that none piles up over a long stream; only the
         // first packet's time stamp is kept.
         for (TimeMark mark; feeder_->TakeTimeMark(&mark); firstMarkTaken_ = true) {
@@ -129,6 +133,13 @@ int CLPCMSource::ReadStream(std::int64_t first, std::uint32_t count) {
     const std::uint64_t nowBytes = format_.FrameBytes();
     SetWindow(nowBytes == 0 ? first : static_cast<std::int64_t>(start / nowBytes));
     return Count() == 0 ? 1 : 0;
+}
+
+std::vector<int> CLPCMSource::ChannelPositions() const {
+    // FL FR FC SL SR LFE: the side channels are what libavcodec makes of Blu-ray's surrounds.
+    constexpr int kAssignmentFivePointOne = 9;
+    if (assignment_ == kAssignmentFivePointOne && ChannelCount() == 6) return {0, 1, 2, 9, 10, 3};
+    return CAudioSource::ChannelPositions();
 }
 
 }  // namespace qivo

@@ -40,6 +40,8 @@ public:
     // The layout of the last packet's channel assignment where its samples come in WAVE order:
     // stereo, 3/1 and 2/2. The others carry a padding channel or put LFE last, and give 0.
     std::uint64_t ChannelMask() const override { return channelMask_; }
+    // As the mask says, and 5.1 as Blu-ray stores it: L R C Ls Rs LFE.
+    std::vector<int> ChannelPositions() const override;
 
     // Applies a packet's format word (bits 15-12 channel assignment, 11-8 sampling frequency,
     // 7-6 bits per sample); a code without a meaning leaves its field as it was.
@@ -64,6 +66,7 @@ private:
     std::int64_t firstTimeStamp_ = kNoTimeStamp;
     bool firstMarkTaken_ = false;
     std::uint64_t channelMask_ = 0;
+    std::uint32_t assignment_ = 0;  // the last packet's channel assignment
 };
 
 }  // namespace qivo

@@ -18,14 +18,6 @@ namespace {
 
 std::string Utf8(const char16_t (&path)[kPathCapacity]) { return platform::FromHostText(path, kPathCapacity); }
 
-// The loudspeakers of a WAVE channel mask in the mask's order: how decoded audio is laid out.
-std::vector<int> PositionsOf(std::uint64_t mask) {
-    std::vector<int> positions;
-    for (int bit = 0; bit < static_cast<int>(host::kSpeakerNames.size()); ++bit)
-        if (mask & (std::uint64_t{1} << bit)) positions.push_back(bit);
-    return positions;
-}
-
 // The description's line of one audio stream of a transport stream, e.g.
 // "Audio 1: AC-3, 48000 Hz, 6 ch, eng (in use)".
 std::string TrackLine(const TsAudioTrack& track, bool inUse) {
@@ -185,9 +177,9 @@ bool SetUpAudio(ClipRecord& record) {
     if (source.SampleRate()) record.sampleRate = static_cast<std::int32_t>(source.SampleRate());
     if (source.ChannelCount()) record.channelCount = static_cast<std::int32_t>(source.ChannelCount());
     if (source.BitDepth()) record.bitDepth = static_cast<std::int32_t>(source.BitDepth());
-    if (const std::string line = host::ChannelsLine(PositionsOf(source.ChannelMask()));
-        source.ChannelMask() != 0 && !line.empty())
-        record.audioDescription->insert(0, line);
+    // Loudspeakers WAVE has no name for leave the layout unsaid.
+    if (const std::vector<int> positions = source.ChannelPositions(); !positions.empty())
+        record.audioDescription->insert(0, host::ChannelsLine(positions));
     LineUpWithVideo(record, source);
     record.audioPresent = 1;
     return true;

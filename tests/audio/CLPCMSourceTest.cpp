@@ -133,11 +133,15 @@ TEST(CLPCMSource, EverySampleEqualsFfmpegsDecode) {
 
 TEST(CLPCMSource, FirstTimeStampAndChannelMaskOfTheStream) {
     // The mask only where the samples come in WAVE order, which is ffmpeg's order: 3/1 and 2/2
-    // as they are, 5.1 with LFE last is not.
+    // as they are, 5.1 with LFE last is not; its loudspeakers are named in its own order.
     struct Case {
         const char* name;
         std::uint64_t mask;
-    } cases[] = {{"lpcm_20_16", 0x3}, {"lpcm_31_16", 0x107}, {"lpcm_22_16", 0x603}, {"lpcm_51_24", 0}};
+        std::vector<int> positions;
+    } cases[] = {{"lpcm_20_16", 0x3, {0, 1}},
+                 {"lpcm_31_16", 0x107, {0, 1, 2, 8}},
+                 {"lpcm_22_16", 0x603, {0, 1, 9, 10}},
+                 {"lpcm_51_24", 0, {0, 1, 2, 9, 10, 3}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qivo::CLPCMSource source;
@@ -148,6 +152,7 @@ TEST(CLPCMSource, FirstTimeStampAndChannelMaskOfTheStream) {
         std::ifstream(Media(std::string(c.name) + ".pts")) >> pts;
         EXPECT_EQ(source.FirstTimeStamp(), pts);
         EXPECT_EQ(source.ChannelMask(), c.mask);
+        EXPECT_EQ(source.ChannelPositions(), c.positions);
         const std::vector<std::int32_t> reference = Reference(c.name);
         EXPECT_EQ(ReadThrough(source, reference, 1000) * source.ChannelCount(), static_cast<std::int64_t>(reference.size()));
         // A restart does not forget it.

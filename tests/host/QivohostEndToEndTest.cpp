@@ -458,26 +458,31 @@ struct Wave {
     std::vector<float> samples;
 };
 
-// A WAVE file of IEEE float samples as qivohost writes it; anything else fails the test.
+// A WAVE file of IEEE float samples as qivohost writes it, plain (fmt of 18 bytes) or extensible
+// (40 bytes, for more than two channels of a known layout); anything else fails the test.
 Wave ReadWave(const std::string& bytes) {
     Wave wave;
     auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8); };
     auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16); };
-    if (bytes.size() < 58 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
-        bytes.compare(38, 4, "fact") != 0 || bytes.compare(50, 4, "data") != 0) {
+    const std::size_t fmt = bytes.size() >= 20 ? u32(16) : 0;
+    const std::size_t header = 12 + 8 + fmt + 12 + 8;
+    if ((fmt != 18 && fmt != 40) || bytes.size() < header || bytes.compare(0, 4, "RIFF") != 0 ||
+        bytes.compare(8, 8, "WAVEfmt ") != 0 || bytes.compare(20 + fmt, 4, "fact") != 0 ||
+        bytes.compare(32 + fmt, 4, "data") != 0) {
         ADD_FAILURE() << "not a float WAVE file of qivohost's layout";
         return wave;
     }
     EXPECT_EQ(u32(4), bytes.size() - 8);
-    EXPECT_EQ(u16(20), 3);   // IEEE float
+    EXPECT_EQ(u16(20), fmt == 18 ? 3 : 0xFFFE);  // IEEE float, or extensible with the float sub-format
+    if (fmt == 40) EXPECT_EQ(u16(44), 3);
     EXPECT_EQ(u16(34), 32);  // bits per sample
     wave.channels = u16(22);
     wave.sampleRate = static_cast<int>(u32(24));
     EXPECT_EQ(u32(28), u32(24) * u16(22) * 4);
-    EXPECT_EQ(u32(54), bytes.size() - 58);
-    EXPECT_EQ(static_cast<std::uint64_t>(u32(46)) * wave.channels * 4, bytes.size() - 58);  // fact: samples per channel
-    wave.samples.resize((bytes.size() - 58) / 4);
-    std::memcpy(wave.samples.data(), bytes.data() + 58, wave.samples.size() * 4);
+    EXPECT_EQ(u32(36 + fmt), bytes.size() - header);
+    EXPECT_EQ(static_cast<std::uint64_t>(u32(28 + fmt)) * wave.channels * 4, bytes.size() - header);  // fact
+    wave.samples.resize((bytes.size() - header) / 4);
+    std::memcpy(wave.samples.data(), bytes.data() + header, wave.samples.size() * 4);
     return wave;
 }
 
@@ -506,12 +511,13 @@ const AudioCase kAudioCases[] = {
     {"Raw24BitBigEndian", "pcm24be.raw", "sample_rate=48000\nnum_channels=2\nbit_depth=24\nendian=big\n",
      "pcm24be.raw", SampleFormat::kS24Be, {}, 2, 8388608, "", kAllFrames},
     // The packet header's 48 kHz, 6 channels and 24 bits override the descriptor's numbers.
-    // Blu-ray LPCM stores 5.1 as L R C Ls Rs LFE, and the plug-in hands channels over in the
-    // file's order.
+    // Blu-ray LPCM stores 5.1 as L R C Ls Rs LFE; the plug-in hands channels over in the file's
+    // order and names them, and qivohost writes them in the WAVE mask's order, FL FR FC LFE SL SR,
+    // which is the order of the source the stream was made from.
     {"LpcmInTransportStream", "lpcm.m2ts", "container=TS\nsample_rate=44100\nnum_channels=2\nbit_depth=16\n",
-     "lpcm_source.s24le", SampleFormat::kS24Le, {0, 1, 2, 4, 5, 3}, 6, 8388608, "", kAllFrames},
+     "lpcm_source.s24le", SampleFormat::kS24Le, {}, 6, 8388608, "", kAllFrames},
     {"LpcmInTransportStreamJumping", "lpcm.m2ts", "container=TS\n", "lpcm_source.s24le", SampleFormat::kS24Le,
-     {0, 1, 2, 4, 5, 3}, 6, 8388608, "--frames 9,2,3,11", {9, 2, 3, 11}},
+     {}, 6, 8388608, "--frames 9,2,3,11", {9, 2, 3, 11}},
 };
 
 class AudioExportTest : public ::testing::TestWithParam<AudioCase> {};

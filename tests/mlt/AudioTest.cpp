@@ -78,10 +78,11 @@ constexpr std::size_t kSamplesPerFrame = 1920;
 const AudioCase kCases[] = {
     {"Raw16BitStereo", "pcm16le.raw", "sample_rate=48000\nnum_channels=2\nbit_depth=16\n", "pcm16le.raw",
      SampleFormat::kS16Le, {}, 2, 32768, -1, -1},
-    // Blu-ray LPCM stores 5.1 as L R C Ls Rs LFE; the plug-in hands the channels over in that order.
+    // Blu-ray LPCM stores 5.1 as L R C Ls Rs LFE; the producer hands MLT its 5.1(side) in MLT's
+    // order, FL FR FC LFE SL SR, which is the order of the source the stream was made from.
     {"Lpcm51InTransportStream", "lpcm.m2ts", "container=TS\n", "lpcm_source.s24le", SampleFormat::kS24Le,
-     {0, 1, 2, 4, 5, 3}, 6, 8388608, -1, -1},
-    {"Lpcm51Cut", "lpcm.m2ts", "container=TS\n", "lpcm_source.s24le", SampleFormat::kS24Le, {0, 1, 2, 4, 5, 3}, 6,
+     {}, 6, 8388608, -1, -1},
+    {"Lpcm51Cut", "lpcm.m2ts", "container=TS\n", "lpcm_source.s24le", SampleFormat::kS24Le, {}, 6,
      8388608, 3, 6},
 };
 

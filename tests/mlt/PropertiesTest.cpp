@@ -36,7 +36,7 @@ const PropertiesCase kCases[] = {
      [] { return HostMedia("lpcm.m2ts"); }, kProfile576i25,
      {{"width", "720"}, {"height", "576"}, {"progressive", "0"}, {"top_field_first", "1"},
       {"aspect_ratio", "1.06667"}, {"meta.media.sample_aspect_num", "16"}, {"meta.media.sample_aspect_den", "15"},
-      {"length", "5"}, {"audio_frequency", "48000"}, {"audio_channels", "6"}}},
+      {"length", "5"}, {"audio_frequency", "48000"}, {"audio_channels", "6"}, {"channel_layout", "5.1(side)"}}},
     // 300 frames at 30000/1001 last 10.01 s: 250.25 frames at 25, so 251 positions start in it.
     {"NtscBottomFirstInAPalProfile", 64, 48, 300, "width=64\nheight=48\nframe_rate=30000/1001\nfield_type=BFF\n",
      nullptr, kProfile64p25,
