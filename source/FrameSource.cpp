@@ -265,7 +265,10 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
             if (!ready && !restarted && !endLogged_) {
                 // The count came from the stream's packets; pictures that could not be decoded
                 // (before the first keyframe, or damaged) leave the last frames without one.
-                LogText("- Frames %d to %d are black: the stream has no more pictures.\n", nextFrame_, totalFrames - 1);
+                if (nextFrame_ == totalFrames - 1)
+                    LogText("- Frame %d is black: the stream has no more pictures.\n", nextFrame_);
+                else
+                    LogText("- Frames %d to %d are black: the stream has no more pictures.\n", nextFrame_, totalFrames - 1);
                 endLogged_ = true;
             }
             if (ready && !restarted && currentFrame_ < 0) {
