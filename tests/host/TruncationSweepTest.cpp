@@ -36,6 +36,9 @@ std::string DecodingMedia(const std::string& name) {
 std::string TimingMedia(const std::string& name) {
     return qivo_test::GeneratedMedia(QIVO_TIMING_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/timing", name);
 }
+std::string AviMedia(const std::string& name) {
+    return qivo_test::GeneratedMedia(QIVO_AVI_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/avi", name);
+}
 std::string Sample(const std::string& name) { return std::string(QIVO_SAMPLES_DIR) + "/" + name; }
 // Two views the runtime decodes, made by the clip builder of the stereo tests.
 std::string StereoMedia(const std::string& name) {
@@ -79,6 +82,9 @@ const ClipKind kKinds[] = {
     {"pcm_raw", [] { return HostMedia("pcm24be.raw"); }, true, "sample_rate=48000\nnum_channels=2\nbit_depth=24\nendian=big\n"},
     {"ac3_mp2_ts", [] { return TimingMedia("two_tracks.ts"); }, true, "container=TS\n"},
     {"mp2_track_ts", [] { return TimingMedia("two_tracks.ts"); }, true, "container=TS\ntrack=1\n"},
+    // Counted at open, as a transport stream is.
+    {"jpeg_avi", [] { return AviMedia("plain.avi"); }, false, "codec=jpeg\nframe_rate=25\n"},
+    {"pcm_avi", [] { return AviMedia("plain.avi"); }, true, "container=AVI\n"},
 };
 
 enum class Outcome { kClean, kCrash, kHang, kSanitizer, kUnclean };

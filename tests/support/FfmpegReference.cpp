@@ -26,14 +26,13 @@ std::unique_ptr<FILE, PipeClose> Run(const std::string& arguments) {
 
 }  // namespace
 
-std::vector<std::string> FfmpegReference::FrameMd5(const std::string& path,
-                                                   const std::string& pixFmt,
-                                                   const std::string& filter) {
-    std::string filtering = filter.empty() ? "" : " -vf " + filter;
-    auto pipe = Run("-i '" + path + "'" + filtering + " -fps_mode passthrough -f framemd5 -pix_fmt " + pixFmt + " -");
+namespace {
+
+// The MD5s of framemd5's lines, in order.
+std::vector<std::string> Md5Lines(FILE* pipe) {
     std::vector<std::string> md5s;
     char line[512];
-    while (std::fgets(line, sizeof line, pipe.get())) {
+    while (std::fgets(line, sizeof line, pipe)) {
         if (line[0] == '#') continue;
         std::istringstream fields(line);
         std::string field, last;
@@ -44,6 +43,24 @@ std::vector<std::string> FfmpegReference::FrameMd5(const std::string& path,
         if (!hex.empty()) md5s.push_back(hex);
     }
     return md5s;
+}
+
+}  // namespace
+
+std::vector<std::string> FfmpegReference::FrameMd5(const std::string& path,
+                                                   const std::string& pixFmt,
+                                                   const std::string& filter) {
+    std::string filtering = filter.empty() ? "" : " -vf " + filter;
+    auto pipe = Run("-i '" + path + "'" + filtering + " -fps_mode passthrough -f framemd5 -pix_fmt " + pixFmt + " -");
+    return Md5Lines(pipe.get());
+}
+
+std::vector<std::string> FfmpegReference::VideoFrameMd5(const std::string& path, const std::string& pixFmt,
+                                                        const std::string& inputOptions) {
+    // A damaged file's decoding errors are what such a file is read for.
+    auto pipe = Run(inputOptions + " -i '" + path + "' -map 0:v:0 -fps_mode passthrough -f framemd5 -pix_fmt " + pixFmt +
+                    " - 2>/dev/null");
+    return Md5Lines(pipe.get());
 }
 
 std::map<std::int64_t, std::string> FfmpegReference::FrameMd5ByPts(const std::string& path, const std::string& pixFmt) {

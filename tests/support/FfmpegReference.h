@@ -13,6 +13,10 @@ public:
     // -pix_fmt PIXFMT -`: every decoded picture once, whatever its time stamp says.
     static std::vector<std::string> FrameMd5(const std::string& path, const std::string& pixFmt,
                                              const std::string& filter = "");
+    // As FrameMd5, of the file's first video stream alone, with options for its input (e.g.
+    // "-seekable 0": the file read as a stream, whatever its index says).
+    static std::vector<std::string> VideoFrameMd5(const std::string& path, const std::string& pixFmt,
+                                                  const std::string& inputOptions = "");
     // Per-frame MD5 of the first video stream by the picture's 90 kHz presentation time stamp as
     // the file carries it (`-copyts`, encoder time base 1/90000).
     static std::map<std::int64_t, std::string> FrameMd5ByPts(const std::string& path, const std::string& pixFmt);
