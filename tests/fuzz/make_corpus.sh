@@ -9,8 +9,9 @@ media="$out/media"
 bash "$root/tests/pipeline/fixtures/make_decoding_media.sh" "$media/decoding"
 bash "$root/tests/host/fixtures/make_host_media.sh" "$media/host"
 bash "$root/tests/audio/make_fixtures.sh" "$media/audio"
+bash "$root/tests/host/fixtures/make_avi_media.sh" "$media/avi"
 samples="$root/tests/data/samples"
-dec="$media/decoding" host="$media/host" audio="$media/audio"
+dec="$media/decoding" host="$media/host" audio="$media/audio" avi="$media/avi"
 
 # seed PROGRAM NAME CONTROL-BYTES(hex, may be empty) BYTES FILE
 seed() {
@@ -64,6 +65,18 @@ for polarity in 0 1 2; do
   printf "\x00\xff\xd8\xff\xe0\x00\x10AVI1\x0$polarity\x00\x00\x00\x00\x00\x00\x00\xff\xdb" \
     > "$out/fuzz_avi1_polarity/avi1_$polarity"
 done
+
+# Control byte (bit 0: the audio stream; bits 1-2: how much of each chunk is read), then an AVI
+# file of some layout, cut where the seed ends. The reader takes an AVI file's JPEG as well.
+seed fuzz_avi plain '\x04' 65536 "$avi/plain.avi"
+seed fuzz_avi plain_audio '\x03' 65536 "$avi/plain.avi"
+seed fuzz_avi records '\x02' 65536 "$avi/records.avi"
+# The extension RIFF after two pictures, within the seed's bytes.
+perl "$root/tests/host/fixtures/avi_rewrite.pl" "$avi/plain.avi" "$media/opendml_early.avi" avix=2 junk odd
+seed fuzz_avi opendml_early '\x05' 65536 "$media/opendml_early.avi"
+seed fuzz_avi fields '\x00' 65536 "$avi/fields_top_first.avi"
+seed fuzz_avi pcm_u8 '\x01' 65536 "$avi/pcm_u8.avi"
+seed fuzz_bitstream_reader jpeg_avi '\x03\x80' 65536 "$avi/plain.avi"
 
 # Descriptors as users write them: UTF-8 with LF, with BOM and CRLF, and UTF-16LE.
 mkdir -p "$out/fuzz_descriptor"

@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:?usage: run.sh SECONDS [PROGRAM...]}
 shift
 all=(fuzz_ts_demux fuzz_bitstream_reader fuzz_decode_header fuzz_decode_loop fuzz_descriptor
-     fuzz_lpcm_source fuzz_compressed_audio fuzz_avi1_polarity)
+     fuzz_lpcm_source fuzz_compressed_audio fuzz_avi1_polarity fuzz_avi)
 programs=("$@")
 ((${#programs[@]})) || programs=("${all[@]}")
 build=${QIVO_FUZZ_BUILD:-$root/build-fuzz}
