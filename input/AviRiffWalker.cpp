@@ -64,7 +64,10 @@ bool AviRiffWalker::ReadHeaders() {
                     return false;
                 }
                 std::vector<std::uint8_t> list(size - 4);
-                if (reader_.Read(list.data(), list.size()) < list.size()) break;
+                if (reader_.Read(list.data(), list.size()) < list.size()) {
+                    problem_ = "ends inside its header list";
+                    return false;
+                }
                 if (size & 1) reader_.Skip(1);
                 ParseHeaderList(list.data(), list.size());
                 return true;
@@ -166,9 +169,10 @@ bool AviRiffWalker::Next(Stream stream, AviChunk* chunk) {
             return false;
         }
         afterPad_ = false;
-        if (header.id == kRiff || header.id == kList) {
+        // One too short to hold its type is passed over as any chunk is.
+        if ((header.id == kRiff || header.id == kList) && header.size >= 4) {
             std::uint8_t type[4];
-            if (header.size < 4 || reader_.Read(type, 4) < 4) return false;
+            if (reader_.Read(type, 4) < 4) return false;
             const std::uint32_t form = Le32(type);
             // Into the data, wherever it is; around lists of anything else.
             if ((header.id == kRiff && (form == kAvi || form == kAvix)) ||

@@ -114,6 +114,22 @@ TEST_P(AviPictures, EveryPictureIsFfmpegsAndTheCountIsTheChunks) {
 INSTANTIATE_TEST_SUITE_P(Layouts, AviPictures, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Restarting a decoder a little before a wanted picture passes over the stream of video chunks,
+// not the file's bytes: frames asked for in any order are the same pictures.
+TEST(AviPictures, FramesInAnyOrderWithKeyframeSeeking) {
+    TempDir dir;
+    const std::string file = Media("plain.avi");
+    const std::string clip = Descriptor(dir, file, "");
+    WriteFile(clip, ReadFile(clip) + "seek=keyframe\ncache=2\n");
+    const RunResult run = RunHost(dir, dir.Path(), "export clip.qivo -o clip.y4m --frames 30,3,17,40,4,0,39");
+    ASSERT_EQ(run.status, 0) << run.err << ReadFile(dir.File("clip.log"));
+    const std::vector<std::string> reference = FfmpegReference::VideoFrameMd5(file, "yuvj420p");
+    ASSERT_EQ(reference.size(), 41u);
+    std::vector<std::string> expected;
+    for (int frame : {30, 3, 17, 40, 4, 0, 39}) expected.push_back(reference[static_cast<std::size_t>(frame)]);
+    EXPECT_EQ(ExportedMd5s(dir.File("clip.y4m")), expected);
+}
+
 // Serves a file through a named pipe to every client that comes (the host's look at the file and
 // each start of the decoder's reader are clients of their own) until it is destroyed.
 class PipeServing {

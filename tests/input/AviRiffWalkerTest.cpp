@@ -127,6 +127,7 @@ const Refusal kRefusals[] = {
     {"NotRiff", "\xFF\xD8\xFF\xE0 a JPEG picture", "is not an AVI file (it does not start with a RIFF AVI header)"},
     {"RiffWave", Riff("WAVE", Chunk("fmt ", PcmFormat(2, 48000, 16))), "is not an AVI file (it does not start with a RIFF AVI header)"},
     {"MovieDataBeforeHeaders", Riff("AVI ", List("movi", Chunk("00dc", "pic"))), "has no header list (\"hdrl\") before its movie data"},
+    {"CutInsideTheHeaderList", Riff("AVI ", List("hdrl", kVideoThenAudio)).substr(0, 40), "ends inside its header list"},
     {"AbsurdHeaderList", Riff("AVI ", "LIST" + Le32(0x7FFFFFF0) + "hdrl"), "has a damaged header list (2147483632 bytes)"},
 };
 
