@@ -53,7 +53,9 @@ void OpenLogFile(ClipRecord& record) {
     record.frameSource->logFile = record.logFile.get();
 }
 
-void StoreFrameCount(ClipRecord& record, std::int32_t frames) {
+// Counts beyond the record's field are kept as its largest.
+void StoreFrameCount(ClipRecord& record, std::int64_t counted) {
+    const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(counted, std::numeric_limits<std::int32_t>::max()));
     record.frameCount = frames;
     record.frameSource->settings.frameCount = frames;
     if (!WriteFrameCount(record, frames)) {
@@ -85,10 +87,7 @@ void CountTransportStreamFrames(ClipRecord& record) {
     while (feeder.Read(nullptr, kPassBlock, nullptr)) {
     }
     feeder.Stop();
-    const std::int64_t counted = feeder.countedFrames;
-    StoreFrameCount(record, counted > std::numeric_limits<std::int32_t>::max()
-                                ? std::numeric_limits<std::int32_t>::max()
-                                : static_cast<std::int32_t>(counted));
+    StoreFrameCount(record, feeder.countedFrames);
 }
 
 // An AVI file's pictures are its video chunks: their headers are counted, with the payloads
@@ -101,10 +100,7 @@ void CountAviFrames(ClipRecord& record) {
         return;
     const std::int64_t counted = CAviFeeder::CountPictures(settings.inputFiles.front());
     // One that cannot be read as an AVI file is refused by its reader with the reason.
-    if (counted <= 0) return;
-    StoreFrameCount(record, counted > std::numeric_limits<std::int32_t>::max()
-                                ? std::numeric_limits<std::int32_t>::max()
-                                : static_cast<std::int32_t>(counted));
+    if (counted > 0) StoreFrameCount(record, counted);
 }
 
 // Uncompressed clips are read straight from the file; their picture and timing come only from
