@@ -31,9 +31,18 @@ MeltRun Melt::Run(const std::string& folder, const std::string& args, const std:
     environment += " LD_PRELOAD='" QIVO_MELT_PRELOAD "' ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 #endif
     const std::string out = folder + "/melt.out", err = folder + "/melt.err";
-    const std::string command =
-        "cd '" + folder + "' && " + environment + " '" QIVO_MELT "' -silent " + args + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
+    // melt's avformat consumer starts its thread before it marks itself running; a thread that
+    // looks first finds it not running, ends at once, and melt then waits for ever for a consumer
+    // that is gone (seen on the loaded 2-core machine: no output at all). A run that does not
+    // end within the limit, far beyond any run of these clips, is such a run and goes again.
+    constexpr int kLimitSeconds = 180;
+    constexpr int kTimedOut = 124;  // timeout(1)'s status for a command it stopped
+    const std::string command = "cd '" + folder + "' && " + environment + " timeout -k 5 " +
+                                std::to_string(kLimitSeconds) + " '" QIVO_MELT "' -silent " + args + " >'" + out +
+                                "' 2>'" + err + "'";
+    int raw = std::system(command.c_str());
+    for (int retry = 0; retry < 2 && WIFEXITED(raw) && WEXITSTATUS(raw) == kTimedOut; ++retry)
+        raw = std::system(command.c_str());
     MeltRun run;
     // The shell reports a command killed by signal N as status 128 + N.
     run.crashed = !WIFEXITED(raw) || WEXITSTATUS(raw) >= 128;
