@@ -87,20 +87,11 @@ std::int64_t CAudioSource::Position() const {
 
 int CAudioSource::ReadStream(std::int64_t first, std::uint32_t count) {
     if (!file_.Valid()) return -1;
-    const std::uint64_t frameBytes = format_.FrameBytes();
-    if (frameBytes == 0) {
-        ClearWindow(first);
-        return 1;
-    }
-    // Both products in 64 bits, each bounded before it is formed.
-    if (first < 0 || static_cast<std::uint64_t>(first) > std::numeric_limits<std::int64_t>::max() / frameBytes ||
-        (count != 0 && frameBytes > kMaxWindowBytes / count)) {
-        ClearWindow(first);
-        return -1;
-    }
-    const std::uint64_t offset = static_cast<std::uint64_t>(first) * frameBytes;
-    buffer_.resize(frameBytes * count);
-    const std::int64_t got = seekable_ ? ReadAt(offset) : ReadForward(offset);
+    int refused = 0;
+    const std::optional<std::uint64_t> offset = WindowOffset(first, count, &refused);
+    if (!offset) return refused;
+    buffer_.resize(format_.FrameBytes() * count);
+    const std::int64_t got = seekable_ ? ReadAt(*offset) : ReadForward(*offset);
     if (got < 0) {
         ClearWindow(first);
         return -1;
@@ -108,6 +99,19 @@ int CAudioSource::ReadStream(std::int64_t first, std::uint32_t count) {
     buffer_.resize(static_cast<std::size_t>(got));
     SetWindow(first);
     return count_ == 0 ? 1 : 0;
+}
+
+std::optional<std::uint64_t> CAudioSource::WindowOffset(std::int64_t first, std::uint32_t count, int* refused) {
+    const std::uint64_t frameBytes = format_.FrameBytes();
+    *refused = frameBytes == 0 ? 1 : -1;
+    // Both products in 64 bits, each bounded before it is formed.
+    if (frameBytes == 0 || first < 0 ||
+        static_cast<std::uint64_t>(first) > std::numeric_limits<std::int64_t>::max() / frameBytes ||
+        (count != 0 && frameBytes > kMaxWindowBytes / count)) {
+        ClearWindow(first);
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(first) * frameBytes;
 }
 
 std::uint32_t CAudioSource::NextPacket() { return 0; }

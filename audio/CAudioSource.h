@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ public:
 protected:
     // Makes the window the stream's sample frames first .. first + count - 1, as Read says.
     virtual int ReadStream(std::int64_t first, std::uint32_t count);
+    // For a stream of whole sample frames: the byte where sample frame `first` starts, when a
+    // window of `count` frames can be had there. Otherwise the window is emptied at `first`
+    // and `refused` gets what ReadStream returns: 1 for a format without a frame size, -1 for
+    // a negative or absurd request.
+    std::optional<std::uint64_t> WindowOffset(std::int64_t first, std::uint32_t count, int* refused);
     // The window becomes empty, placed at the given sample frame.
     void ClearWindow(std::int64_t at);
     // The window starts at the given sample frame and holds as many whole sample frames of the

@@ -124,20 +124,12 @@ std::uint64_t CAviAudioSource::CopyStream(std::uint64_t offset) {
 
 int CAviAudioSource::ReadStream(std::int64_t first, std::uint32_t count) {
     if (!file_.Valid()) return -1;
-    const std::uint64_t frameBytes = format_.FrameBytes();
-    if (frameBytes == 0) {
-        ClearWindow(first);
-        return 1;
-    }
-    if (first < 0 || static_cast<std::uint64_t>(first) > std::numeric_limits<std::int64_t>::max() / frameBytes ||
-        (count != 0 && frameBytes > kMaxWindowBytes / count)) {
-        ClearWindow(first);
-        return -1;
-    }
-    const std::uint64_t offset = static_cast<std::uint64_t>(first) * frameBytes;
-    const std::uint64_t available = offset < streamBytes_ ? streamBytes_ - offset : 0;
-    buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(frameBytes * count, available)));
-    buffer_.resize(static_cast<std::size_t>(CopyStream(offset)));
+    int refused = 0;
+    const std::optional<std::uint64_t> offset = WindowOffset(first, count, &refused);
+    if (!offset) return refused;
+    const std::uint64_t available = *offset < streamBytes_ ? streamBytes_ - *offset : 0;
+    buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(format_.FrameBytes() * count, available)));
+    buffer_.resize(static_cast<std::size_t>(CopyStream(*offset)));
     SetWindow(first);
     return Count() > 0 ? 0 : 1;
 }
