@@ -11,6 +11,7 @@
 #include "host/ArgumentList.h"
 #include "host/AudioTimeline.h"
 #include "host/ClipSession.h"
+#include "host/ElapsedLine.h"
 #include "host/SpeakerPositions.h"
 #include "host/FrameList.h"
 #include "host/HostError.h"
@@ -103,7 +104,7 @@ void ExportVideo(ClipSession& clip, std::int32_t stream, const std::vector<std::
     format.parDen = facts.parDen;
     format.fullRange = clip.Facts().FullRange();
     Y4mWriter writer(out, format);
-    ProgressLine progress("export", static_cast<std::int64_t>(frames.size()));
+    ProgressLine progress("export", static_cast<std::int64_t>(frames.size()), "frames");
     Picture picture;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         clip.ReadFrame(stream, frames[i], picture);
@@ -126,6 +127,8 @@ std::uint64_t ExportAudio(ClipSession& clip, const StreamFacts& video, const std
     std::vector<std::vector<float>> channels(format.channels, std::vector<float>(kAudioBlock));
     std::vector<float*> buffers;
     for (auto& channel : channels) buffers.push_back(channel.data());
+    ProgressLine progress("export audio", static_cast<std::int64_t>(format.sampleFrames), "samples");
+    std::int64_t done = 0;
     for (const SampleSpan& span : spans) {
         std::int64_t position = span.first;
         for (std::int64_t left = span.count; left > 0;) {
@@ -136,6 +139,8 @@ std::uint64_t ExportAudio(ClipSession& clip, const StreamFacts& video, const std
             writer.Write(buffers.data(), count);
             position = -1;
             left -= count;
+            done += count;
+            progress.Update(done);
         }
     }
     writer.Finish();
@@ -155,7 +160,11 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
     std::string summary;
     {
         ClipSession clip(session.GetHost(), session.Driver(), session.Trace());
-        clip.Open(request.clip);
+        {
+            // The first open of a long transport stream counts its frames.
+            const ElapsedLine waiting("opening " + request.clip);
+            clip.Open(request.clip);
+        }
         const ClipFacts& facts = clip.Facts();
         if (static_cast<std::size_t>(request.stream) >= facts.streams.size()) {
             throw HostError("--stream " + std::to_string(request.stream) + ": the clip has " +
@@ -166,12 +175,18 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
         if (!stream.HasRate()) throw HostError("stream " + std::to_string(request.stream) + " has no frame rate");
         const std::vector<std::int32_t> frames = request.frames.Resolve(stream.Frames());
         std::optional<WavFormat> audioFormat;
-        if (request.audio) audioFormat = AudioFormat(facts.AudioStream(), 0, facts.description);
+        if (request.audio && !facts.HasAudio()) {
+            // The pictures are what was asked for above all; a file of silence would pass for sound.
+            std::fprintf(stderr, "qivohost: the clip has no audio; %s is not written\n",
+                         OutputFile::IsStandardOutput(*request.audio) ? "standard output" : request.audio->c_str());
+        } else if (request.audio) {
+            audioFormat = AudioFormat(facts.AudioStream(), 0, facts.description);
+        }
 
         // Both files exist before the first request, so that an unwritable one costs no decoding.
         OutputFile video(request.video);
         std::unique_ptr<OutputFile> audio;
-        if (request.audio) audio = std::make_unique<OutputFile>(*request.audio);
+        if (audioFormat) audio = std::make_unique<OutputFile>(*request.audio);
 
         ExportVideo(clip, request.stream, frames, video);
         summary = std::to_string(frames.size()) + " frames of " + std::to_string(stream.width) + "x" +

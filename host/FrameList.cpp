@@ -1,5 +1,6 @@
 #include "host/FrameList.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -25,11 +26,21 @@ FrameList FrameList::FromList(const std::string& text) {
     while (true) {
         const std::size_t comma = text.find(',', start);
         const std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        std::int64_t frame = 0;
-        if (!ArgumentList::ParseWholeNumber(entry, kLargestFrame, frame)) {
-            throw HostError("--frames: '" + entry + "' is not a frame number", HostError::Kind::kUsage);
+        // A dash between two numbers makes a range; a number has no sign, so a dash is never
+        // anything else.
+        const std::size_t dash = entry.find('-');
+        Range range{};
+        const bool parsed =
+            dash == std::string::npos
+                ? ArgumentList::ParseWholeNumber(entry, kLargestFrame, range.first)
+                : ArgumentList::ParseWholeNumber(entry.substr(0, dash), kLargestFrame, range.first) &&
+                      ArgumentList::ParseWholeNumber(entry.substr(dash + 1), kLargestFrame, range.last);
+        if (!parsed) {
+            throw HostError("--frames: '" + entry + "' is neither a frame number nor a range such as 200-210",
+                            HostError::Kind::kUsage);
         }
-        frames.list_.push_back(frame);
+        if (dash == std::string::npos) range.last = range.first;
+        frames.list_.push_back(range);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -47,9 +58,15 @@ FrameList FrameList::FromRun(std::int64_t start, std::optional<std::int64_t> cou
 std::vector<std::int32_t> FrameList::Resolve(std::int32_t total) const {
     std::vector<std::int32_t> frames;
     if (!list_.empty()) {
-        for (std::int64_t frame : list_) {
-            if (frame >= total) throw HostError(BeyondEnd(frame, total));
-            frames.push_back(static_cast<std::int32_t>(frame));
+        for (const Range& range : list_) {
+            // Named as typed: a range by its larger end.
+            if (const std::int64_t farthest = std::max(range.first, range.last); farthest >= total)
+                throw HostError(BeyondEnd(farthest, total));
+            const std::int64_t step = range.last >= range.first ? 1 : -1;
+            for (std::int64_t frame = range.first;; frame += step) {
+                frames.push_back(static_cast<std::int32_t>(frame));
+                if (frame == range.last) break;
+            }
         }
         return frames;
     }

@@ -4,6 +4,7 @@
 
 #include "host/ArgumentList.h"
 #include "host/ClipSession.h"
+#include "host/ElapsedLine.h"
 #include "host/HostError.h"
 #include "host/HostSession.h"
 #include "host/InfoReport.h"
@@ -30,7 +31,11 @@ int InfoCommand::Run(const std::vector<std::string>& args) {
     std::string report;
     {
         ClipSession clip(session.GetHost(), session.Driver(), session.Trace());
-        clip.Open(path);
+        {
+            // The first open of a long transport stream counts its frames.
+            const ElapsedLine waiting("opening " + path);
+            clip.Open(path);
+        }
         const InfoReport info(clip.Facts());
         report = arguments.Has("--json") ? info.Json().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n" : "clip: " + path + "\n" + info.Text();
         clip.Close();

@@ -1,29 +1,27 @@
 #pragma once
-// "export: 120/250 frames" on standard error, rewritten in place, for a person watching a long
-// export in a terminal; nothing at all when standard error is a file or a pipe.
+// "export: 120/250 frames" on a terminal line, for a person watching a long export.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "host/TerminalLine.h"
+
 namespace host {
 
 class ProgressLine {
 public:
-    ProgressLine(std::string what, std::int64_t total);
-    ~ProgressLine();
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
+    // `unit` names what is counted: "frames", "samples".
+    ProgressLine(std::string what, std::int64_t total, std::string unit);
 
-    // Not in the first half second; then at most a few times a second, and always for the last.
+    // At most a few times a second, and always for the last.
     void Update(std::int64_t done);
 
 private:
     std::string what_;
     std::int64_t total_;
-    bool shown_;
-    std::chrono::steady_clock::time_point start_;
-    bool printed_ = false;
+    std::string unit_;
+    TerminalLine line_;
     std::chrono::steady_clock::time_point last_{};
 };
 

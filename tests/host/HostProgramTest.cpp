@@ -91,6 +91,7 @@ TEST(ArgumentListTest, NumbersAreWholeAndBounded) {
 TEST(FrameListTest, ListsKeepTheirOrderAndRunsTheirBounds) {
     EXPECT_EQ(host::FrameList::FromList("20,3,21,2").Resolve(22), (std::vector<std::int32_t>{20, 3, 21, 2}));
     EXPECT_EQ(host::FrameList::FromList("4,4").Resolve(5), (std::vector<std::int32_t>{4, 4}));
+    EXPECT_EQ(host::FrameList::FromList("0-2,7,4-4,9-8").Resolve(10), (std::vector<std::int32_t>{0, 1, 2, 7, 4, 9, 8}));
     EXPECT_EQ(host::FrameList::FromRun(0, std::nullopt).Resolve(3), (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(host::FrameList::FromRun(7, 2).Resolve(9), (std::vector<std::int32_t>{7, 8}));
     EXPECT_EQ(host::FrameList::FromRun(8, std::nullopt).Resolve(9), (std::vector<std::int32_t>{8}));
@@ -101,10 +102,17 @@ TEST(FrameListTest, RefusalsNameTheOffender) {
         std::function<void()> run;
         const char* message;
     } cases[] = {
-        {[] { host::FrameList::FromList("3,x,4"); }, "--frames: 'x' is not a frame number"},
-        {[] { host::FrameList::FromList("3,,4"); }, "--frames: '' is not a frame number"},
-        {[] { host::FrameList::FromList("-1"); }, "--frames: '-1' is not a frame number"},
-        {[] { host::FrameList::FromList("3,"); }, "--frames: '' is not a frame number"},
+        {[] { host::FrameList::FromList("3,x,4"); }, "--frames: 'x' is neither a frame number nor a range such as 200-210"},
+        {[] { host::FrameList::FromList("3,,4"); }, "--frames: '' is neither a frame number nor a range such as 200-210"},
+        {[] { host::FrameList::FromList("-1"); }, "--frames: '-1' is neither a frame number nor a range such as 200-210"},
+        {[] { host::FrameList::FromList("3,"); }, "--frames: '' is neither a frame number nor a range such as 200-210"},
+        {[] { host::FrameList::FromList("5-"); }, "--frames: '5-' is neither a frame number nor a range such as 200-210"},
+        {[] { host::FrameList::FromList("1-2-3"); },
+         "--frames: '1-2-3' is neither a frame number nor a range such as 200-210"},
+        {[] { host::FrameList::FromList("0-99,150,30-40").Resolve(36); },
+         "frame 99 is beyond the clip's end: the clip has 36 frames, 0 to 35"},
+        {[] { host::FrameList::FromList("2,40-30").Resolve(36); },
+         "frame 40 is beyond the clip's end: the clip has 36 frames, 0 to 35"},
         {[] { host::FrameList::FromRun(0, 0); }, "--count: 0 frames is nothing to export"},
         {[] { host::FrameList::FromList("5,36,2").Resolve(36); },
          "frame 36 is beyond the clip's end: the clip has 36 frames, 0 to 35"},

@@ -25,10 +25,13 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs `qivohost ARGS` in the folder `cwd`; the scratch folder keeps its two outputs.
-inline RunResult RunHost(const TempDir& scratch, const std::string& cwd, const std::string& args) {
+// Runs `qivohost ARGS` in the folder `cwd`, with `environment` ("NAME=VALUE ...") added; the
+// scratch folder keeps its two outputs.
+inline RunResult RunHost(const TempDir& scratch, const std::string& cwd, const std::string& args,
+                         const std::string& environment = "") {
     const std::string out = scratch.File("stdout.txt"), err = scratch.File("stderr.txt");
-    const std::string command = "cd '" + cwd + "' && '" + kQivohost + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const std::string command =
+        "cd '" + cwd + "' && " + environment + " '" + kQivohost + "' " + args + " >'" + out + "' 2>'" + err + "'";
     RunResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

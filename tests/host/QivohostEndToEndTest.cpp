@@ -518,6 +518,8 @@ const AudioCase kAudioCases[] = {
      "lpcm_source.s24le", SampleFormat::kS24Le, {}, 6, 8388608, "", kAllFrames},
     {"LpcmInTransportStreamJumping", "lpcm.m2ts", "container=TS\n", "lpcm_source.s24le", SampleFormat::kS24Le,
      {}, 6, 8388608, "--frames 9,2,3,11", {9, 2, 3, 11}},
+    {"LpcmInTransportStreamRanges", "lpcm.m2ts", "container=TS\n", "lpcm_source.s24le", SampleFormat::kS24Le,
+     {}, 6, 8388608, "--frames 9-11,2,4-3", {9, 10, 11, 2, 4, 3}},
 };
 
 class AudioExportTest : public ::testing::TestWithParam<AudioCase> {};
@@ -652,7 +654,7 @@ struct FailureCase {
 
 const FailureCase kFailureCases[] = {
     {"UnknownOption", "export {clip} -o {dir}/o.y4m --bogus", "qivohost: unknown option --bogus"},
-    {"FrameNotANumber", "export {clip} -o {dir}/o.y4m --frames 3,x", "qivohost: --frames: 'x' is not a frame number"},
+    {"FrameNotANumber", "export {clip} -o {dir}/o.y4m --frames 3,x", "qivohost: --frames: 'x' is neither a frame number nor a range such as 200-210"},
     {"StreamBeyondTheClip", "export {clip} -o {dir}/o.y4m --stream 1", "qivohost: --stream 1: the clip has 1 stream"},
     {"FrameBeyondTheEnd", "export {clip} -o {dir}/o.y4m --frames 2,36",
      "qivohost: frame 36 is beyond the clip's end: the clip has 36 frames, 0 to 35"},
@@ -660,7 +662,6 @@ const FailureCase kFailureCases[] = {
      "qivohost: frame 36 is beyond the clip's end: the clip has 36 frames, 0 to 35"},
     {"UnwritableOutput", "export {clip} -o {dir}/missing/o.y4m",
      "qivohost: cannot write {dir}/missing/o.y4m: No such file or directory"},
-    {"NoAudioToExport", "export {clip} -o {dir}/o.y4m --audio {dir}/o.wav", "qivohost: the clip has no audio"},
     {"NoOutput", "export {clip}", "qivohost: export needs -o OUT.y4m (or -o - for standard output)"},
     {"FramesWithARun", "export {clip} -o {dir}/o.y4m --frames 1 --start 2",
      "qivohost: --frames cannot be combined with --start or --count"},

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "HostRun.h"
+#include "platform/PipeServer.h"
 
 namespace {
 
@@ -84,6 +90,70 @@ TEST(QivohostTest, UsageAndForeignFiles) {
     EXPECT_TRUE(foreign.err.ends_with("\nqivohost: clip.txt is not a file of this importer (extensions \"qivo\")\n"))
         << foreign.err;
     EXPECT_EQ(foreign.out.find("open (39)"), std::string::npos) << "nothing is opened: " << foreign.out;
+}
+
+// Sound asked for of a clip that has none: said once, and the pictures are exported all the same.
+TEST(QivohostTest, AudioOfAClipWithoutAudioIsWarnedAboutAndThePicturesExported) {
+    qivo_test::TempDir dir;
+    qivo_test::WriteRawClip(dir.File("clip.yuv"), 64, 48, 5);
+    qivo_test::WriteFile(dir.File("clip.qivo"), "[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n");
+    const RunResult run = RunHost(dir, dir.Path(), "export clip.qivo -o o.y4m --audio o.wav --frames 4-2");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("qivohost: the clip has no audio; o.wav is not written\n"), std::string::npos) << run.err;
+    EXPECT_EQ(Count(run.err, "qivohost:"), 1) << run.err;
+    EXPECT_EQ(run.out, "exported 3 frames of 64x48 to o.y4m\n");
+    EXPECT_EQ(Count(qivo_test::ReadFile(dir.File("o.y4m")), "FRAME\n"), 3);
+    EXPECT_NE(::access(dir.File("o.wav").c_str(), F_OK), 0) << "a WAVE file was written";
+}
+
+// A person at a terminal sees a line of progress once a run has taken a second, wiped before
+// the run's own report; the plain file or pipe of every other test sees none of it. `script`
+// gives the run a terminal and keeps what it showed.
+std::string OnATerminal(const qivo_test::TempDir& dir, const std::string& command) {
+    const std::string shown = dir.File("terminal.txt");
+    const std::string line = "cd '" + dir.Path() + "' && script -qfec \"" + command + "\" /dev/null >'" + shown + "'";
+    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    return qivo_test::ReadFile(shown);
+}
+
+TEST(QivohostProgressTest, ALongExportShowsItsFramesOnATerminal) {
+    qivo_test::TempDir dir;
+    // 100 pictures of 4608 bytes overfill a pipe whose reader waits two seconds before it reads.
+    qivo_test::WriteRawClip(dir.File("clip.yuv"), 64, 48, 100);
+    qivo_test::WriteFile(dir.File("clip.qivo"), "[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n");
+    const std::string shown =
+        OnATerminal(dir, "'" + qivo_test::kQivohost + "' export clip.qivo -o - | (sleep 2; cat >/dev/null)");
+    EXPECT_NE(shown.find("\rexport: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rexport: 100/100 frames\033[K\r\033[Kexported 100 frames of 64x48 to standard output\r\n"),
+              std::string::npos)
+        << shown;
+
+    const std::string quick = OnATerminal(dir, "'" + qivo_test::kQivohost + "' export clip.qivo -o /dev/null");
+    EXPECT_NE(quick.find("exported 100 frames of 64x48 to /dev/null\r\n"), std::string::npos) << quick;
+    EXPECT_EQ(quick.find("export: "), std::string::npos) << quick;
+}
+
+// The open of a clip can take long (the first open of a long transport stream counts its
+// frames); the host hears nothing until it returns, and shows the time meanwhile. Here the open
+// waits for the server of its audio pipe, which comes after a second and a half.
+TEST(QivohostProgressTest, ALongOpenShowsItsTimeOnATerminal) {
+    qivo_test::TempDir dir;
+    const std::string pipe = "\\\\.\\pipe\\qivo-slow-open-" + std::to_string(::getpid());
+    qivo_test::WriteRawClip(dir.File("clip.yuv"), 64, 48, 5);
+    qivo_test::WriteFile(dir.File("clip.qivo"), "[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n"
+                                                "[Audio]\nfilename=" + pipe + "\nsample_rate=48000\nnum_channels=2\nbit_depth=16\n");
+    std::thread server([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        platform::PipeServer made = platform::PipeServer::Create(pipe, 0);
+        if (!made) return;
+        platform::FileHandle client = made.Connect();
+        const std::string samples(48000 * 4, '\0');
+        if (client.Valid()) client.WriteAll(samples.data(), samples.size());
+    });
+    const std::string shown = OnATerminal(dir, "'" + qivo_test::kQivohost + "' info clip.qivo");
+    server.join();
+    EXPECT_NE(shown.find("\ropening clip.qivo: 1 s\033[K"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[Kclip: clip.qivo\r\n"), std::string::npos) << shown;
 }
 
 }  // namespace
