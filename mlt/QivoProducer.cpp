@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/HostError.h"
+#include "mlt/InOutClamp.h"
 #include "mlt/PluginHost.h"
 #include "mlt/PositionMap.h"
 
@@ -77,6 +78,7 @@ mlt_producer QivoProducer::Create(mlt_profile profile, const char* resource) {
     mlt_service_set_profile(MLT_PRODUCER_SERVICE(producer), profile);
     mlt_properties_set(MLT_PRODUCER_PROPERTIES(producer), "resource", resource);
     self->Describe(producer, profile);
+    InOutClamp::Watch(producer);
     producer->get_frame = &GetFrame;
     producer->close = &Close;
     producer->close_object = producer;

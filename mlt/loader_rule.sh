@@ -5,8 +5,9 @@
 # matching rule first; the last rule sends everything to avformat. `add` puts the rule
 # "*.qivo=qivo" on the first line, so that `melt clip.qivo` and the editors' "open file" import
 # clip descriptors through the plug-in; `remove` takes out that line and nothing else, which
-# gives back the file as it was. The folder defaults to the system's (pkg-config's mltdatadir);
-# changing it needs root. An upgrade of MLT's data package replaces the file: add the rule again.
+# gives back the file as it was. The folder defaults to the system's (pkg-config's mltdatadir),
+# which needs root; an upgrade of MLT's data package replaces that file: add the rule again. A
+# user's own MLT_DATA folder (make_mlt_env.sh) is the user's to change.
 set -euo pipefail
 action=${1:-}
 data=${2:-$(pkg-config --variable=mltdatadir mlt-framework-7)}

@@ -11,18 +11,22 @@ namespace qivo_mlt_test {
 
 const std::string& Melt::Mirror() {
     static const std::string mirror = [] {
-        const std::string made = std::string(QIVO_BIN_DIR) + "/../mlt-env";
-        const std::string command =
-            std::string("bash '") + QIVO_MLT_ENV_SCRIPT + "' '" + made + "' '" + QIVO_MLT_MODULE + "'";
+        const std::string build = QIVO_BUILD_DIR;
+        const std::string prefix = build + "/mlt-prefix", made = build + "/mlt-env";
+        // Test processes start side by side: one installs, the others wait and find it done.
+        const std::string command = "flock '" + prefix + ".lock' '" + QIVO_CMAKE + "' --install '" + build +
+                                    "' --prefix '" + prefix + "' >/dev/null && bash '" + QIVO_MLT_ENV_SCRIPT + "' '" +
+                                    made + "' '" + prefix + "' >/dev/null";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot mirror MLT's folders: " + command);
         return made;
     }();
     return mirror;
 }
 
-MeltRun Melt::Run(const std::string& folder, const std::string& args, const std::string& repository) {
-    std::string environment = "MLT_REPOSITORY='" + (repository.empty() ? Mirror() + "/repository" : repository) +
-                              "' MLT_DATA='" + Mirror() + "/data'";
+MeltRun Melt::Run(const std::string& folder, const std::string& args, const std::string& mirror) {
+    const std::string& folders = mirror.empty() ? Mirror() : mirror;
+    std::string environment =
+        "env -u QIVO_DEBUG MLT_REPOSITORY='" + folders + "/repository' MLT_DATA='" + folders + "/data'";
 #ifdef QIVO_MELT_PRELOAD
     // melt is not built with AddressSanitizer; a module that is needs the sanitizer's runtime
     // (and, in a C program, the C++ runtime) loaded before anything else. MLT and its modules

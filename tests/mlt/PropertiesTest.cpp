@@ -83,4 +83,32 @@ TEST(MeltProfileTest, MeltMakesTheProfileOfTheClipWhenGivenNone) {
     EXPECT_NE(run.out.find(R"(<property name="mlt_service">qivo</property>)"), std::string::npos) << run.out;
 }
 
+// in and out beyond the clip's end are taken back to its last frame, with a warning; values
+// within it pass as they are, without a word.
+TEST(InOutTest, BeyondTheEndAreClampedWithAWarning) {
+    qivo_test::TempDir dir;
+    qivo_test::WriteRawClip(dir.File("video.yuv"), 64, 48, 36);
+    qivo_test::WriteFile(dir.File("clip.qivo"), "[Video]\nfilename=video.yuv\nwidth=64\nheight=48\nframe_rate=25\n");
+    const std::string beyond = " is beyond the clip's end: the clip has 36 frames, 0 to 35; ";
+    const struct {
+        const char* args;
+        const char* producer;  // the producer's element as melt's XML writes it
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"in=3 out=7", R"(<producer id="producer0" in="3" out="7">)", {}},
+        {"in=30 out=35", R"(<producer id="producer0" in="30" out="35">)", {}},
+        {"in=30 out=120", R"(<producer id="producer0" in="30" out="35">)", {"out 120" + beyond + "out 35 is used\n"}},
+        {"in=36 out=40", R"(<producer id="producer0" in="35" out="35">)",
+         {"in 36" + beyond + "in 35 is used\n", "out 40" + beyond + "out 35 is used\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const MeltRun run = Melt::Run(dir.Path(), std::string("clip.qivo ") + c.args + " -consumer xml");
+        ASSERT_FALSE(run.crashed) << run.err;
+        EXPECT_NE(run.out.find(c.producer), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find("beyond") == std::string::npos, c.warnings.empty()) << run.err;
+        for (const std::string& warning : c.warnings) EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
