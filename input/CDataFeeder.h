@@ -35,6 +35,10 @@ public:
     // Why the data ended before the end of the input, in the clip log's words; empty when it
     // ended where the input does.
     virtual std::string EndReason() const { return {}; }
+    // Damage found in the input so far that the stream went on past (lost or damaged packets of
+    // a transport stream): how many times, and the first one in the clip log's words.
+    virtual std::uint64_t DamageCount() const { return 0; }
+    virtual std::string FirstDamage() const { return {}; }
 
     // Whether the feeder notes where the units of its stream start, with their time stamps
     // (transport streams have them; other feeders note none). Off by default, so that a

@@ -151,4 +151,21 @@ std::string CMVCCombiner::EndReason() const {
     return {};
 }
 
+std::uint64_t CMVCCombiner::DamageCount() const {
+    std::uint64_t count = 0;
+    for (const auto& view : views_)
+        if (view && view->feeder) count += view->feeder->DamageCount();
+    return count;
+}
+
+std::string CMVCCombiner::FirstDamage() const {
+    for (const auto& view : views_) {
+        if (view && view->feeder) {
+            std::string damage = view->feeder->FirstDamage();
+            if (!damage.empty()) return damage;
+        }
+    }
+    return {};
+}
+
 }  // namespace qivo

@@ -19,6 +19,8 @@ class CMVCCombiner : public CDataFeeder {
 public:
     // The first view whose data ended early says why.
     std::string EndReason() const override;
+    std::uint64_t DamageCount() const override;
+    std::string FirstDamage() const override;
     CMVCCombiner() = default;
     ~CMVCCombiner() override;
 

@@ -158,6 +158,7 @@ mfxStatus CSmplBitstreamReader::ReadBitstream(mfxBitstream* bitstream) {
         }
     }
     delivered_ += received;
+    if (source && transportStream_) PassOnDamage(*source, *bitstream, received == 0);
     if (received == 0) {
         ReportEarlyEnd(source);
         return MFX_ERR_MORE_DATA;
@@ -173,11 +174,33 @@ void CSmplBitstreamReader::ReportEarlyEnd(const CDataFeeder* source) {
     if (CEnvironment* env = Environment(); env && !reason.empty()) env->Log(CEnvironment::kError, 0, "%s", reason.c_str());
 }
 
+void CSmplBitstreamReader::PassOnDamage(const CDataFeeder& source, mfxBitstream& bitstream, bool ended) {
+    const std::uint64_t count = source.DamageCount();
+    CEnvironment* env = Environment();
+    if (count > 0 && damageSeen_ == 0 && env)
+        env->Log(CEnvironment::kInfo, 0, "WARNING: %s Decoding goes on; the pictures it touches are concealed.\n",
+                 source.FirstDamage().c_str());
+    if (ended && count > 1 && !damageTotalReported_ && env) {
+        damageTotalReported_ = true;
+        env->Log(CEnvironment::kInfo, 0, "WARNING: the transport stream was damaged in %llu places in all.\n",
+                 static_cast<unsigned long long>(count));
+    }
+    damageSeen_ = std::max(damageSeen_, count);
+    damage_.Header.BufferId = MFX_EXTBUFF_SW_INPUT_DAMAGE;
+    damage_.Header.BufferSz = sizeof damage_;
+    damage_.DamageCount = count;
+    damageParam_ = &damage_.Header;
+    bitstream.ExtParam = &damageParam_;
+    bitstream.NumExtParam = 1;
+}
+
 void CSmplBitstreamReader::Close() {
     StopSource();
     endReported_ = false;
     initialised_ = false;
     transportStream_ = false;
+    damageSeen_ = 0;
+    damageTotalReported_ = false;
 }
 
 }  // namespace qivo

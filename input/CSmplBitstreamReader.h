@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <mfxstructures.h>
+#include <mfxswdamage.h>
 
 #include "common/CEnvironment.h"
 #include "input/CDataFeeder.h"
@@ -59,6 +60,9 @@ private:
     void StopSource();
     // Says once in the clip's log why the input ended early, when it did.
     void ReportEarlyEnd(const CDataFeeder* source);
+    // Tells the decoder, with every buffer, how often the input was damaged so far, and says
+    // the first damage in the clip's log; at the end of the input, how many there were.
+    void PassOnDamage(const CDataFeeder& source, mfxBitstream& bitstream, bool ended);
 
 
     EnvironmentSource environment_;
@@ -73,6 +77,10 @@ private:
     bool aviChunks_ = false;
     std::unique_ptr<CDataFeeder> feeder_;
     std::unique_ptr<CMVCCombiner> combiner_;
+    std::uint64_t damageSeen_ = 0;
+    bool damageTotalReported_ = false;
+    mfxExtSwInputDamage damage_{};
+    mfxExtBuffer* damageParam_ = nullptr;
 };
 
 }  // namespace qivo

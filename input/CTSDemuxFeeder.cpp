@@ -8,18 +8,10 @@ namespace qivo {
 namespace {
 constexpr std::uint8_t kSyncByte = 0x47;
 constexpr std::uint32_t kM2tsPrefix = 4;
+// How many packets after a lost sync the selected stream's continuity gap is taken to be the
+// same damage.
+constexpr std::int64_t kSyncGapPackets = 256;
 
-// The demultiplexer's parse errors, in words.
-const char* ParseErrorText(int code) {
-    switch (code) {
-        case -1: return "no sync byte";
-        case -2: return "transport error indicator set";
-        case -3: return "adaptation field longer than the packet";
-        case -4: case -5: case -6: case -7: case -8: case -9: return "broken table section";
-        case -19: return "PES packet without a start code";
-        default: return "broken program table";
-    }
-}
 }  // namespace
 
 CTSDemuxFeeder::~CTSDemuxFeeder() {
@@ -50,6 +42,10 @@ bool CTSDemuxFeeder::OpenAt(std::uint64_t position) {
     demuxer_->SetMode192(packetSize_ == TsDemuxer::kPacketSize + kM2tsPrefix);
     packetsRead_ = 0;
     startPosition_ = position;
+    position_ = position;
+    damageCount_ = 0;
+    syncLostUntil_ = 0;
+    firstDamage_.clear();
     endReason_.clear();
     if (!fileReader_.Open(*FileName(), BlockSize())) return false;
     if (position != 0 && !fileReader_.Seek(position)) {
@@ -76,8 +72,7 @@ bool CTSDemuxFeeder::ScanProgram(TsProgram* program, std::uint64_t maxBytes) {
     Stop();
     bool found = false;
     if (OpenAt(0)) {
-        while (!demuxer_->Program() && packetsRead_ * std::uint64_t{std::max<std::uint32_t>(packetSize_, 188)} < maxBytes &&
-               ParseNextPacket() > 0) {
+        while (!demuxer_->Program() && position_ - startPosition_ < maxBytes && ParseNextPacket() > 0) {
         }
         if (demuxer_->Program()) {
             *program = *demuxer_->Program();
@@ -94,9 +89,7 @@ bool CTSDemuxFeeder::ScanProgram(TsProgram* program, std::uint64_t maxBytes) {
 }
 
 int CTSDemuxFeeder::ParseNextPacket() {
-    if (readLimit_ != 0 &&
-        static_cast<std::uint64_t>(packetsRead_) * std::max<std::uint32_t>(packetSize_, TsDemuxer::kPacketSize) >= readLimit_)
-        return 0;
+    if (readLimit_ != 0 && position_ - startPosition_ >= readLimit_) return 0;
     if (packetSize_ != 0) {
         if (fileReader_.Read(packet_.data(), packetSize_) < packetSize_) return 0;
     } else {
@@ -116,15 +109,41 @@ int CTSDemuxFeeder::ParseNextPacket() {
         }
         detectedPacketSize_ = packetSize_;
     }
-    const std::uint64_t position = startPosition_ + static_cast<std::uint64_t>(packetsRead_) * packetSize_;
-    // Damage ends the stream at this packet; there is no resynchronisation.
-    if (const int error = demuxer_->ParsePacket(packet_.data(), position); error != 0) {
+    TsDemuxer::Result result = demuxer_->ParsePacket(packet_.data(), position_);
+    if (result == TsDemuxer::kNoSyncByte) {
+        NoteDamage(result, position_);
+        syncLostUntil_ = packetsRead_ + kSyncGapPackets;
+        do {
+            if (!Resynchronise()) return 0;
+        } while ((result = demuxer_->ParsePacket(packet_.data(), position_)) == TsDemuxer::kNoSyncByte);
+    }
+    if (result == TsDemuxer::kOutputFailed) {
         endReason_ = "Transport stream " + *FileName() + ": packet " + std::to_string(packetsRead_) + " at byte " +
-                     std::to_string(position) + " is damaged (" + ParseErrorText(error) + "); the stream ends there.";
+                     std::to_string(position_) + ": " + TsDemuxer::ResultText(result) + "; the stream ends there.";
         return -1;
     }
+    // The selected stream's counter shows the gap a lost sync left: that damage is said already.
+    const bool seen = result == TsDemuxer::kContinuityGap && packetsRead_ < syncLostUntil_;
+    if (result != TsDemuxer::kFine && !seen) NoteDamage(result, position_);
+    if (seen) syncLostUntil_ = 0;
     ++packetsRead_;
+    position_ += packetSize_;
     return 1;
+}
+
+bool CTSDemuxFeeder::Resynchronise() {
+    const std::uint32_t prefix = packetSize_ - TsDemuxer::kPacketSize;
+    std::uint32_t shift = 1;
+    while (shift < TsDemuxer::kPacketSize && packet_[prefix + shift] != kSyncByte) ++shift;
+    std::memmove(packet_.data(), packet_.data() + shift, packetSize_ - shift);
+    position_ += shift;
+    return fileReader_.Read(packet_.data() + packetSize_ - shift, shift) == shift;
+}
+
+void CTSDemuxFeeder::NoteDamage(TsDemuxer::Result result, std::uint64_t position) {
+    if (damageCount_++ == 0)
+        firstDamage_ = "Transport stream " + *FileName() + ": packet " + std::to_string(packetsRead_) + " at byte " +
+                       std::to_string(position) + " is damaged (" + TsDemuxer::ResultText(result) + ").";
 }
 
 int CTSDemuxFeeder::Refill() {

@@ -46,6 +46,8 @@ public:
     void PutPayload(const std::uint8_t* bytes, std::uint32_t count) override;
     void MarkUnit(const TimeMark& mark) override { NoteTimeMark(mark); }
     std::string EndReason() const override { return endReason_; }
+    std::uint64_t DamageCount() const override { return damageCount_; }
+    std::string FirstDamage() const override { return firstDamage_; }
 
     // PES packets of the selected stream: the clip's frame count. Set by Stop after a Start.
     std::int64_t countedFrames = 0;
@@ -56,6 +58,10 @@ private:
     // Reads and parses the next packet: 1, 0 at the end of the file, -1 when the stream cannot
     // go on (endReason_ says why).
     int ParseNextPacket();
+    // After a packet without a sync byte: moves the packet's start to the next sync byte in the
+    // file, as a receiver does. False at the end of the file.
+    bool Resynchronise();
+    void NoteDamage(TsDemuxer::Result result, std::uint64_t position);
 
     std::uint8_t wantedType_ = 0;
     std::optional<std::uint16_t> wantedPid_;
@@ -68,6 +74,10 @@ private:
     std::uint32_t packetSize_ = 0;
     bool published_ = false;
     std::int64_t packetsRead_ = 0;
+    std::uint64_t position_ = 0;  // where in the file the next packet starts
+    std::uint64_t damageCount_ = 0;
+    std::int64_t syncLostUntil_ = 0;
+    std::string firstDamage_;
     std::uint64_t readLimit_ = 0;
     std::string endReason_;
 };

@@ -26,9 +26,24 @@ public:
     // started inside the file: its payload is taken from the first PES header on and counted
     // from payloadOffset of the stream the feeder has published before.
     void Preselect(std::uint64_t payloadOffset);
+    // What a packet that is not fine did to the stream. Damage never ends the stream: a damaged
+    // packet of the selected stream is used as far as it can be, one that cannot be used is
+    // passed over, and a broken table section is ignored, as a receiver carries on after a
+    // reception error.
+    enum Result {
+        kFine = 0,
+        kNoSyncByte,             // not a packet: the reader must find the next one
+        kTransportError,         // the packet's own header says it was received with errors
+        kContinuityGap,          // packets of the selected stream were lost before this one
+        kAdaptationFieldTooLong, // the packet was passed over
+        kBrokenTable,            // the section was passed over
+        kPesWithoutStartCode,    // the unit's payload is left out up to the next unit
+        kOutputFailed,           // the payload could not be kept: the stream ends
+    };
     // Parses one packet (192 bytes in 192-byte mode, else 188), which begins at filePosition of
-    // the file. 0 = fine; any other value is a parse error that ends the stream.
-    int ParsePacket(const std::uint8_t* packet, std::uint64_t filePosition = 0);
+    // the file. Damage is reported only where it touches the selected stream or the tables.
+    Result ParsePacket(const std::uint8_t* packet, std::uint64_t filePosition = 0);
+    static const char* ResultText(Result result);
     // End of file: hands every gathered payload to the target and detaches the outputs.
     void Flush();
     // PES headers seen on the selected stream; 0 when no stream was selected.
@@ -41,6 +56,8 @@ public:
 
 private:
     TsStream& StreamFor(std::uint16_t pid);
+    Result TakeSection(TsStream& stream, std::uint16_t pid, const std::uint8_t* data, std::uint32_t size,
+                       bool unitStart);
     int ParsePat(const std::uint8_t* data, std::uint32_t length);
     int ParsePmt(const std::uint8_t* data, std::uint32_t length);
 

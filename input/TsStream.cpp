@@ -55,16 +55,26 @@ std::int64_t TsStream::PresentationTime(const std::uint8_t* header, std::uint32_
            (static_cast<std::int64_t>(p[2] >> 1) << 15) | (static_cast<std::int64_t>(p[3]) << 7) | (p[4] >> 1);
 }
 
-int TsStream::TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart, std::uint64_t filePosition) {
+bool TsStream::CheckContinuity(std::uint8_t counter, bool hasPayload, bool discontinuity) {
+    const int expected = hasPayload ? (continuity_ + 1) & 0x0F : continuity_;
+    const bool fine = continuity_ < 0 || discontinuity || counter == expected;
+    continuity_ = counter;
+    return fine;
+}
+
+TsStream::PesResult TsStream::TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart,
+                                      std::uint64_t filePosition) {
     if (unitStart) {
         collected_ = 0;
         expected_ = kPesFixedHeader;
         unitPosition_ = filePosition;
+        skipping_ = false;
     }
+    if (skipping_) return PesResult::kTaken;
     if (expected_ > 0) {
         while (collected_ < expected_) {
             std::uint32_t n = std::min<std::uint32_t>(expected_ - collected_, size);
-            if (n == 0) return 0;  // the header continues in the next packet
+            if (n == 0) return PesResult::kTaken;  // the header continues in the next packet
             std::memcpy(buffer_.data() + collected_, data, n);
             collected_ = static_cast<std::uint16_t>(collected_ + n);
             data += n;
@@ -72,15 +82,18 @@ int TsStream::TakePes(const std::uint8_t* data, std::uint32_t size, bool unitSta
             if (collected_ == kPesFixedHeader && expected_ == kPesFixedHeader)
                 expected_ = static_cast<std::uint16_t>(kPesFixedHeader + buffer_[8]);
         }
-        if (buffer_[0] != 0x00 || buffer_[1] != 0x00 || buffer_[2] != 0x01) return -19;
-        ++pesCount;
-        if (output.Attached()) output.MarkUnit(PresentationTime(buffer_.data(), collected_), unitPosition_);
         collected_ = 0;
         expected_ = 0;
+        if (buffer_[0] != 0x00 || buffer_[1] != 0x00 || buffer_[2] != 0x01) {
+            skipping_ = true;
+            return PesResult::kNoStartCode;
+        }
+        ++pesCount;
+        if (output.Attached()) output.MarkUnit(PresentationTime(buffer_.data(), kPesFixedHeader + buffer_[8]), unitPosition_);
     }
     // Payload before the first PES header has no start to belong to and is dropped.
-    if (pesCount != 0 && size > 0 && output.Attached() && !output.Write(data, size)) return -1;
-    return 0;
+    if (pesCount != 0 && size > 0 && output.Attached() && !output.Write(data, size)) return PesResult::kOutputFailed;
+    return PesResult::kTaken;
 }
 
 }  // namespace qivo

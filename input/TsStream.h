@@ -22,16 +22,25 @@ public:
     // section null when the packet is ignored or the section continues, or a negative error.
     int TakeSection(const std::uint8_t* data, std::uint32_t size, bool unitStart,
                     const std::uint8_t** section, std::uint32_t* length);
+    enum class PesResult { kTaken, kNoStartCode, kOutputFailed };
     // Takes the PES data of one packet, which begins at filePosition of the file: completes a
     // PES header, counts it, marks its unit with its time stamp on the output, and writes the
-    // payload that follows to the output. 0, or a negative error.
-    int TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart, std::uint64_t filePosition = 0);
+    // payload that follows to the output. A header without a start code leaves the payload out
+    // up to the next unit's start.
+    PesResult TakePes(const std::uint8_t* data, std::uint32_t size, bool unitStart, std::uint64_t filePosition = 0);
+    // Checks a packet's continuity counter against the one before: false when packets carrying
+    // payload were lost in between. A discontinuity the packet announces is no gap.
+    bool CheckContinuity(std::uint8_t counter, bool hasPayload, bool discontinuity);
+    // The unit being gathered was damaged (a gap before a unit's first packet damages the unit
+    // before it, whose end was lost).
+    void MarkDamaged() { ++damagedUnits; }
     // The presentation time stamp of a complete PES header, or kNoTimeStamp.
     static std::int64_t PresentationTime(const std::uint8_t* header, std::uint32_t length);
 
     std::uint16_t program = kNoProgram;
     std::uint8_t type = kNoType;
     std::uint64_t pesCount = 0;
+    std::uint64_t damagedUnits = 0;
     PayloadOutput output;
 
 private:
@@ -40,6 +49,8 @@ private:
     std::uint16_t collected_ = 0;
     // Where the packet that began the PES header being collected lies in the file.
     std::uint64_t unitPosition_ = 0;
+    int continuity_ = -1;  // the last packet's counter; -1 before the first
+    bool skipping_ = false;
 };
 
 }  // namespace qivo

@@ -9,6 +9,7 @@
 #include "VideoParamCheck.h"
 
 #include <mfxjpeg.h>
+#include <mfxswdamage.h>
 #include <mfxswrefusal.h>
 
 #include <algorithm>
@@ -113,6 +114,10 @@ mfxStatus Decoder::OpenCodec() {
     frame_ = std::move(frame);
     phase_ = Phase::kAwaitingData;
     lastInputStamp_ = AV_NOPTS_VALUE;
+    damageReported_ = takeOverDue_ = frameThreadsLeft_ = false;
+    damageSeen_ = 0;
+    history_.reset();
+    replayed_.clear();
     return MFX_ERR_NONE;
 }
 
@@ -159,7 +164,7 @@ mfxStatus Decoder::OpenWithStreamHeaders(const uint8_t* data, size_t size) {
     return MFX_ERR_NONE;
 }
 
-mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts) {
+mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts, bool key) {
     if (size > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
     if (!CodecOpen()) {
         mfxStatus status = OpenWithStreamHeaders(data, size);
@@ -168,25 +173,103 @@ mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts) {
             return MFX_ERR_NONE;
         }
         if (status != MFX_ERR_NONE) return status;
+        // Only frame threads conceal damage differently from run to run.
+        if (damageReported_ && !stereo_ && !fieldPairs_ && (codec_->active_thread_type & FF_THREAD_FRAME))
+            history_ = std::make_unique<PacketHistory>(2 * (static_cast<size_t>(codec_->thread_count) + 16));
     }
     if (stereo_) return SendViews(data, size, pts);
+    if (takeOverDue_) {
+        takeOverDue_ = false;
+        if (const mfxStatus status = TakeOverWithoutFrameThreads(); status != MFX_ERR_NONE) return status;
+    }
+    int64_t index = -1;
+    if (history_ && (index = history_->Add(data, size, pts, key)) < 0) history_.reset();
     packet_->data = const_cast<uint8_t*>(data);
     packet_->size = static_cast<int>(size);
     packet_->pts = pts;
     packet_->dts = AV_NOPTS_VALUE;
+    packet_->pos = index;
     int result = avcodec_send_packet(codec_.get(), packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
+    packet_->pos = -1;
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
     // A picture libavcodec cannot decode is skipped, as the SDK skips slices it cannot use.
     if (result < 0) ++errors_;
     return MFX_ERR_NONE;
 }
 
+void Decoder::NoteInputDamage(const mfxBitstream& bs) {
+    for (mfxU16 i = 0; bs.ExtParam && i < bs.NumExtParam; ++i) {
+        const mfxExtBuffer* buffer = bs.ExtParam[i];
+        if (!buffer || buffer->BufferId != MFX_EXTBUFF_SW_INPUT_DAMAGE || buffer->BufferSz < sizeof(mfxExtSwInputDamage))
+            continue;
+        const mfxU64 count = reinterpret_cast<const mfxExtSwInputDamage*>(buffer)->DamageCount;
+        damageReported_ = true;
+        if (count > damageSeen_ && !frameThreadsLeft_) takeOverDue_ = true;
+        damageSeen_ = std::max(damageSeen_, count);
+    }
+}
+
+CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threadType) const {
+    CodecContextPtr context(avcodec_alloc_context3(model.codec));
+    if (!context) return nullptr;
+    context->thread_count = threads_;
+    context->thread_type = threadType;
+    context->apply_cropping = 0;
+    context->log_level_offset = model.log_level_offset;
+    context->has_b_frames = model.has_b_frames;
+    if (model.extradata_size > 0) {
+        context->extradata = static_cast<uint8_t*>(av_mallocz(model.extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context->extradata) return nullptr;
+        std::memcpy(context->extradata, model.extradata, model.extradata_size);
+        context->extradata_size = model.extradata_size;
+    }
+    return context;
+}
+
+mfxStatus Decoder::TakeOverWithoutFrameThreads() {
+    frameThreadsLeft_ = true;
+    if (!history_ || !history_->CanReplay()) {
+        history_.reset();
+        return MFX_ERR_NONE;
+    }
+    CodecContextPtr next = NewContextLike(*codec_, FF_THREAD_SLICE);
+    if (!next) return MFX_ERR_MEMORY_ALLOC;
+    int result = avcodec_open2(next.get(), next->codec, nullptr);
+    if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+    if (result < 0) return MFX_ERR_UNSUPPORTED;
+    for (const PacketHistory::Packet& kept : history_->Packets()) {
+        packet_->data = const_cast<uint8_t*>(kept.bytes.data());
+        packet_->size = static_cast<int>(kept.bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+        packet_->pts = kept.pts;
+        packet_->dts = AV_NOPTS_VALUE;
+        packet_->pos = kept.index;
+        result = avcodec_send_packet(next.get(), packet_.get());
+        packet_->data = nullptr;
+        packet_->size = 0;
+        packet_->pos = -1;
+        if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+        for (;;) {
+            FramePtr frame(av_frame_alloc());
+            if (!frame) return MFX_ERR_MEMORY_ALLOC;
+            result = avcodec_receive_frame(next.get(), frame.get());
+            if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+            if (result < 0) break;
+            if (!history_->WasDelivered(frame->pkt_pos)) replayed_.push_back(std::move(frame));
+        }
+    }
+    // The frame-threaded decoder's pictures in flight are dropped with it: the new one has
+    // given them again, or will.
+    codec_ = std::move(next);
+    history_.reset();
+    return MFX_ERR_NONE;
+}
+
 mfxStatus Decoder::SendHeld() {
     FramedPicture picture;
     if (!framer_->Flush(picture)) return MFX_ERR_NONE;
-    return Send(picture.data, picture.size, picture.pts);
+    return Send(picture.data, picture.size, picture.pts, picture.key);
 }
 
 mfxStatus Decoder::EndStream() {
@@ -215,7 +298,7 @@ mfxStatus Decoder::Consume(mfxBitstream& bs) {
     // pictures end at their own markers, which also split a pair of fields.
     if ((bs.DataFlag & MFX_BITSTREAM_COMPLETE_FRAME) && params_.mfx.CodecId != MFX_CODEC_JPEG) {
         if (framer_->Holds()) return SendHeld();
-        mfxStatus status = Send(data, bs.DataLength, pts);
+        mfxStatus status = Send(data, bs.DataLength, pts, false);
         if (status == MFX_ERR_NONE) {
             bs.DataOffset += bs.DataLength;
             bs.DataLength = 0;
@@ -228,7 +311,7 @@ mfxStatus Decoder::Consume(mfxBitstream& bs) {
     if (taken == 0 && picture.size == 0) return MFX_ERR_MEMORY_ALLOC;
     bs.DataOffset += static_cast<mfxU32>(taken);
     bs.DataLength -= static_cast<mfxU32>(taken);
-    return picture.size ? Send(picture.data, picture.size, picture.pts) : MFX_ERR_NONE;
+    return picture.size ? Send(picture.data, picture.size, picture.pts, picture.key) : MFX_ERR_NONE;
 }
 
 mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
@@ -239,6 +322,7 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
     if (status != MFX_ERR_NONE) return status;
     if (work->Data.Locked) return MFX_ERR_MORE_SURFACE;
     if (bs && (status = BeginInput(*bs)) != MFX_ERR_NONE) return status;
+    if (bs) NoteInputDamage(*bs);
     return stereo_ ? DecodeViews(bs, *work, out) : DecodeSingle(bs, *work, out);
 }
 
@@ -266,6 +350,12 @@ mfxStatus Decoder::FeedInput(mfxBitstream* bs) {
 
 mfxStatus Decoder::DecodeSingle(mfxBitstream* bs, mfxFrameSurface1& work, mfxFrameSurface1** out) {
     for (;;) {
+        // Pictures a taking-over decoder gave again come before anything it decodes next.
+        if (!replayed_.empty()) {
+            std::swap(frame_, replayed_.front());
+            replayed_.pop_front();
+            return Deliver(work, out);
+        }
         const int received = CodecOpen() ? avcodec_receive_frame(codec_.get(), frame_.get())
                                          : (Ending() ? AVERROR_EOF : AVERROR(EAGAIN));
         if (received == 0) {
@@ -503,6 +593,7 @@ mfxStatus Decoder::NextView(mfxFrameSurface1& work, mfxFrameSurface1** out) {
 }
 
 mfxStatus Decoder::Deliver(mfxFrameSurface1& work, mfxFrameSurface1** out) {
+    if (history_) history_->Delivered(frame_->pkt_pos);
     mfxStatus status = writer_.Write(*frame_, work);
     if (status == MFX_ERR_NONE) DescribeOutput(work);
     av_frame_unref(frame_.get());

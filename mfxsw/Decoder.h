@@ -6,6 +6,7 @@
 #include "InterViewFeed.h"
 #include "LibavPtr.h"
 #include "MvcViewSplitter.h"
+#include "PacketHistory.h"
 #include "SurfaceWriter.h"
 
 #include <mfxvideo.h>
@@ -60,7 +61,15 @@ private:
     // No more input: the picture the framer holds goes first, then libavcodec's drain.
     mfxStatus EndStream();
     mfxStatus SendHeld();
-    mfxStatus Send(const uint8_t* data, size_t size, int64_t pts);
+    mfxStatus Send(const uint8_t* data, size_t size, int64_t pts, bool key);
+    // Notes what the application says of damage in its input (an extension buffer of ours).
+    void NoteInputDamage(const mfxBitstream& bs);
+    // From damage on, decoding must come out the same on every run: a frame-threaded decoder
+    // hands over to one on slice threads, which starts again at a keyframe of the history and
+    // keeps the pictures not delivered yet. Nothing changes when the history cannot replay.
+    mfxStatus TakeOverWithoutFrameThreads();
+    // A decoder configured as codec_ is, but with `threadType`; not yet open.
+    CodecContextPtr NewContextLike(const AVCodecContext& model, int threadType) const;
     mfxStatus Deliver(mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus TakeField(mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus DeliverLoneField(mfxFrameSurface1** out);
@@ -104,6 +113,14 @@ private:
     // The input time stamp last handed to the framer: the same stamp again marks more bytes
     // of the same input, whose later pictures have no time stamp of their own.
     int64_t lastInputStamp_ = AV_NOPTS_VALUE;
+    // Damage: the input says it may report some; how much it has reported; that decoding takes
+    // the repeatable path from the next packet on, or already does.
+    bool damageReported_ = false;
+    mfxU64 damageSeen_ = 0;
+    bool takeOverDue_ = false;
+    bool frameThreadsLeft_ = false;
+    std::unique_ptr<PacketHistory> history_;
+    std::deque<FramePtr> replayed_;  // pictures of the taking-over decoder waiting for delivery
     bool stereo_ = false;
     std::unique_ptr<MvcViewSplitter> splitter_;
     CodecContextPtr secondCodec_;

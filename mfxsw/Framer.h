@@ -19,6 +19,8 @@ struct FramedPicture {
     const uint8_t* data = nullptr;
     size_t size = 0;
     int64_t pts = 0;
+    // Decoding can start with this picture (as far as the framer's parser tells).
+    bool key = false;
 };
 
 class Framer {

@@ -40,6 +40,7 @@ size_t ParserFramer::Take(const uint8_t* data, size_t size, int64_t pts, FramedP
             picture.data = out;
             picture.size = static_cast<size_t>(outSize);
             picture.pts = parser_->pts;
+            picture.key = parser_->key_frame == 1 || parser_->pict_type == AV_PICTURE_TYPE_I;
             // A picture that ends inside these bytes leaves nothing behind; one that ended in
             // bytes taken before leaves the start of the next picture in the parser.
             holds_ = taken == 0;

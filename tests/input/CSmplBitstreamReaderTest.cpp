@@ -71,50 +71,59 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"avc_ts", MFX_CODEC_AVC, true, "h264_188.ts", "h264_188.ts.es"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A damaged transport stream ends at the damage, and the clip's log says where and why, once,
-// on either reading path (the combiner's for H.264, the feeder's otherwise). Damage before the
-// first block of data leaves nothing to decode: the open fails, after the reason.
-TEST_F(ReaderTest, ADamagedTransportStreamEndsWithItsReasonInTheLog) {
+// A transport stream goes on past damage, as a receiver's does: the packet without its sync
+// byte is lost, the rest is read. On either reading path (the combiner's for H.264, the feeder's
+// otherwise) every buffer tells the decoder how often the input was damaged so far, and the
+// clip's log says the first damage once, as a warning.
+TEST_F(ReaderTest, ADamagedTransportStreamGoesOnAndTellsTheDecoder) {
     const struct {
         mfxU32 codec;
         const char* file;
         std::size_t packet;
         std::size_t damagedPacket;
-        bool opens;
-    } cases[] = {{MFX_CODEC_MPEG2, "mpeg2_192.m2ts", 192, 450, true}, {MFX_CODEC_AVC, "h264_188.ts", 188, 40, true},
-                 {MFX_CODEC_MPEG2, "mpeg2_188.ts", 188, 40, false}};
+    } cases[] = {{MFX_CODEC_MPEG2, "mpeg2_192.m2ts", 192, 450}, {MFX_CODEC_AVC, "h264_188.ts", 188, 40},
+                 {MFX_CODEC_MPEG2, "mpeg2_188.ts", 188, 40}};
     for (const auto& c : cases) {
         Bytes ts = test::ReadFile(test::MediaPath(c.file));
         ASSERT_GT(ts.size(), (c.damagedPacket + 1) * c.packet);
         ts[c.damagedPacket * c.packet + (c.packet - 188)] = 0x48;  // the sync byte
         const std::string damaged = test::TempPath(std::string("damaged-") + c.file);
         test::WriteFile(damaged, ts);
-        const std::string reason = "ERROR: Transport stream " + damaged + ": packet " + std::to_string(c.damagedPacket) +
-                                   " at byte " + std::to_string(c.damagedPacket * c.packet) +
-                                   " is damaged (no sync byte); the stream ends there.\n";
+        const std::string warning = "WARNING: Transport stream " + damaged + ": packet " +
+                                    std::to_string(c.damagedPacket) + " at byte " +
+                                    std::to_string(c.damagedPacket * c.packet) +
+                                    " is damaged (no sync byte). Decoding goes on; the pictures it touches are concealed.\n";
 
         CEnvFile env;
+        const std::string logPath = test::TempPath(std::string("damaged-") + c.file + ".log");
+        std::FILE* log = std::fopen(logPath.c_str(), "w");
+        ASSERT_NE(log, nullptr);
+        env.SetLogFile(log);
         CSmplBitstreamReader reader([&env] { return &env; });
         reader.SetCodec(c.codec);
-        if (!c.opens) {
-            EXPECT_EQ(reader.Init({damaged}, true), MFX_ERR_INVALID_HANDLE);
-            EXPECT_EQ(env.ErrorText(), reason + "ERROR: Cannot open input file " + damaged + "\n") << c.file;
-            continue;
-        }
         ASSERT_EQ(reader.Init({damaged}, true), MFX_ERR_NONE);
         Bytes storage(1 << 20);
         mfxBitstream bs{};
         bs.Data = storage.data();
         bs.MaxLength = static_cast<mfxU32>(storage.size());
         std::size_t total = 0;
+        mfxU64 lastCount = 0;
         while (reader.ReadBitstream(&bs) == MFX_ERR_NONE) {
             total += bs.DataLength;
             bs.DataLength = 0;
+            ASSERT_EQ(bs.NumExtParam, 1);
+            ASSERT_EQ(bs.ExtParam[0]->BufferId, static_cast<mfxU32>(MFX_EXTBUFF_SW_INPUT_DAMAGE));
+            lastCount = reinterpret_cast<const mfxExtSwInputDamage*>(bs.ExtParam[0])->DamageCount;
         }
-        EXPECT_EQ(reader.ReadBitstream(&bs), MFX_ERR_MORE_DATA);
-        EXPECT_GT(total, 0u);
-        EXPECT_LT(total, test::ReadFile(test::MediaPath(std::string(c.file) + ".es")).size());
-        EXPECT_EQ(env.ErrorText(), reason) << c.file;
+        reader.Close();
+        std::fclose(log);
+        EXPECT_EQ(lastCount, 1u) << c.file;
+        const std::size_t clean = test::ReadFile(test::MediaPath(std::string(c.file) + ".es")).size();
+        EXPECT_LT(total, clean) << "the damaged packet's payload is lost";
+        EXPECT_GT(total + 188, clean) << "and nothing more";
+        EXPECT_EQ(env.ErrorText(), "") << c.file;
+        const Bytes text = test::ReadFile(logPath);
+        EXPECT_EQ(std::string(text.begin(), text.end()), warning) << c.file;
     }
 }
 

@@ -181,14 +181,24 @@ Expectation Clean(int count = 5, std::size_t size = 900) {
 
 // Corrupts packet `index` (counting from 0) of a clean stream of 10 PES of 1,000 bytes. The
 // tables take packets 0 and 1, each PES 6 packets; packet 44 is the first of the eighth PES,
-// so 7,000 payload bytes were gathered and one 4,096-byte block handed over before it.
-Expectation Damaged(std::size_t index, std::size_t offset, std::uint8_t value, std::size_t keptBytes,
-                    std::int64_t frames) {
+// whose payload starts at byte 7,000 of the elementary stream. Damage never ends the stream: the
+// expectation starts as the clean one, and each case says what the damage costs.
+Expectation Damaged(std::size_t index, std::size_t offset, std::uint8_t value) {
     Expectation e = Clean(10, 1000);
     e.file[index * 188 + offset] = value;
-    e.elementary.resize(keptBytes);
-    e.frames = frames;
-    e.starts = keptBytes > 0;
+    return e;
+}
+
+// The payload of a PES's first packet, after the builder's PES header.
+constexpr std::size_t kFirstPacketPayload = 184;
+std::size_t FirstPacketData() { return kFirstPacketPayload - TsPacketBuilder::PesHeader().size(); }
+
+// The PES header's packet was lost: the unit is not counted, and the payload that follows runs
+// on into the unit before, as a receiver hands it on.
+Expectation LosesFirstPacket(Expectation e, std::size_t unitStart) {
+    e.elementary.erase(e.elementary.begin() + static_cast<std::ptrdiff_t>(unitStart),
+                       e.elementary.begin() + static_cast<std::ptrdiff_t>(unitStart + FirstPacketData()));
+    e.frames = 9;
     return e;
 }
 
@@ -199,7 +209,7 @@ struct HandMadeCase {
 
 class HandMadeStream : public ::testing::TestWithParam<HandMadeCase> {};
 
-TEST_P(HandMadeStream, EndsWhereItShouldWithItsFrames) {
+TEST_P(HandMadeStream, GivesWhatSurvivesWithItsFrames) {
     Expectation e = GetParam().make();
     std::string path = test::TempPath(std::string(GetParam().name) + ".ts");
     test::WriteFile(path, e.file);
@@ -261,13 +271,12 @@ const HandMadeCase kHandMade[] = {
     {"pmt_over_three_packets_overflows",
      [] {
          // 421 bytes: within the 512-byte section buffer, but the third packet's payload is
-         // appended whole and no longer fits.
+         // appended whole and no longer fits; the section is passed over.
          Expectation e;
          TsPacketBuilder b;
          Tables(b, 400);
          b.Pes(kVideoPid, Frame(0, 900));
          e.file = b.bytes;
-         e.starts = false;
          return e;
      }},
     {"video_before_the_tables_is_dropped",
@@ -326,28 +335,47 @@ const HandMadeCase kHandMade[] = {
      }},
     {"table_continuation_without_a_start",
      [] {
+         // Without its table the stream starts but never finds its video.
          Expectation e = Clean();
          e.file[1] &= static_cast<std::uint8_t>(~0x40);
-         e.starts = false;
          e.elementary.clear();
          e.frames = 0;
          return e;
      }},
-    {"lost_sync_in_the_middle", [] { return Damaged(44, 0, 0x46, 4096, 7); }},
-    {"transport_error_in_the_middle", [] { return Damaged(44, 1, 0x81, 4096, 7); }},
+    {"lost_sync_in_the_middle", [] { return LosesFirstPacket(Damaged(44, 0, 0x46), 7000); }},
     {"adaptation_field_past_the_packet",
      [] {
-         Expectation e = Damaged(44, 3, 0x30, 4096, 7);  // adaptation field and payload
+         Expectation e = Damaged(44, 3, 0x30);  // adaptation field and payload
          e.file[44 * 188 + 4] = 183;
+         return LosesFirstPacket(e, 7000);
+     }},
+    {"transport_error_in_the_middle",
+     [] {
+         // 0x81 also clears the unit start: the packet, PES header and all, is payload of the
+         // unit before, as it came.
+         Expectation e = Damaged(44, 1, 0x81);
+         const Bytes header = TsPacketBuilder::PesHeader();
+         e.elementary.insert(e.elementary.begin() + 7000, header.begin(), header.end());
+         e.frames = 9;
+         return e;
+     }},
+    {"transport_error_in_the_first_block",
+     [] {
+         Expectation e = Damaged(8, 1, 0x81);
+         const Bytes header = TsPacketBuilder::PesHeader();
+         e.elementary.insert(e.elementary.begin() + 1000, header.begin(), header.end());
+         e.frames = 9;
          return e;
      }},
     {"pes_start_code_damaged",
      [] {
-         Expectation e = Damaged(44, 0, 0x47, 4096, 7);
+         // The unit whose header is no header is left out whole.
+         Expectation e = Damaged(44, 0, 0x47);
          e.file[44 * 188 + 4 + 2] = 0x02;  // 00 00 02 instead of 00 00 01
+         e.elementary.erase(e.elementary.begin() + 7000, e.elementary.begin() + 8000);
+         e.frames = 9;
          return e;
      }},
-    {"damage_before_the_first_block", [] { return Damaged(8, 1, 0x81, 0, 1); }},
     {"last_packet_cut_short",
      [] {
          Expectation e = Clean(4, 900);
