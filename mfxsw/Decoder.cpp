@@ -173,8 +173,10 @@ mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts, bool key)
             return MFX_ERR_NONE;
         }
         if (status != MFX_ERR_NONE) return status;
-        // Only frame threads conceal damage differently from run to run.
-        if (damageReported_ && !stereo_ && !fieldPairs_ && (codec_->active_thread_type & FF_THREAD_FRAME))
+        // libavcodec's threads conceal damage differently from run to run: frame threads hand
+        // rows of a picture on before its concealment is done, and slice threads mark the
+        // damaged area in whatever order they meet it.
+        if (damageReported_ && !stereo_ && codec_->active_thread_type != 0 && codec_->thread_count > 1)
             history_ = std::make_unique<PacketHistory>(2 * (static_cast<size_t>(codec_->thread_count) + 16));
     }
     if (stereo_) return SendViews(data, size, pts);
@@ -211,11 +213,11 @@ void Decoder::NoteInputDamage(const mfxBitstream& bs) {
     }
 }
 
-CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threadType) const {
+CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threads) const {
     CodecContextPtr context(avcodec_alloc_context3(model.codec));
     if (!context) return nullptr;
-    context->thread_count = threads_;
-    context->thread_type = threadType;
+    context->thread_count = threads;
+    context->thread_type = model.thread_type;
     context->apply_cropping = 0;
     context->log_level_offset = model.log_level_offset;
     context->has_b_frames = model.has_b_frames;
@@ -234,7 +236,7 @@ mfxStatus Decoder::TakeOverWithoutFrameThreads() {
         history_.reset();
         return MFX_ERR_NONE;
     }
-    CodecContextPtr next = NewContextLike(*codec_, FF_THREAD_SLICE);
+    CodecContextPtr next = NewContextLike(*codec_, 1);
     if (!next) return MFX_ERR_MEMORY_ALLOC;
     int result = avcodec_open2(next.get(), next->codec, nullptr);
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;

@@ -65,11 +65,11 @@ private:
     // Notes what the application says of damage in its input (an extension buffer of ours).
     void NoteInputDamage(const mfxBitstream& bs);
     // From damage on, decoding must come out the same on every run: a frame-threaded decoder
-    // hands over to one on slice threads, which starts again at a keyframe of the history and
+    // hands over to one on a single thread, which starts again at a keyframe of the history and
     // keeps the pictures not delivered yet. Nothing changes when the history cannot replay.
     mfxStatus TakeOverWithoutFrameThreads();
-    // A decoder configured as codec_ is, but with `threadType`; not yet open.
-    CodecContextPtr NewContextLike(const AVCodecContext& model, int threadType) const;
+    // A decoder configured as `model` is, but with `threads` threads; not yet open.
+    CodecContextPtr NewContextLike(const AVCodecContext& model, int threads) const;
     mfxStatus Deliver(mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus TakeField(mfxFrameSurface1& work, mfxFrameSurface1** out);
     mfxStatus DeliverLoneField(mfxFrameSurface1** out);

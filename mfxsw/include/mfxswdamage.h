@@ -2,8 +2,8 @@
 /* An extension buffer of our software runtime. An application that reads its input from a
  * container that reports reception damage (a transport stream's lost or damaged packets)
  * attaches it to every mfxBitstream it decodes, with the number of damaged places its reader has
- * found so far. The runtime then keeps its decoding repeatable: from the first damage on it
- * decodes on one thread, so that the concealment of damaged pictures is the same on every run.
+ * found so far. The runtime then keeps its decoding repeatable: where its threads could conceal
+ * damage differently from run to run, it decodes on one thread from the first damage on.
  * Runtimes that do not know the buffer ignore it. */
 #include <mfxstructures.h>
 

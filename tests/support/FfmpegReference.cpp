@@ -84,6 +84,37 @@ std::map<std::int64_t, std::string> FfmpegReference::FrameMd5ByPts(const std::st
     return frames;
 }
 
+std::map<std::int64_t, std::vector<std::uint8_t>> FfmpegReference::PicturesByPts(const std::string& path,
+                                                                                const std::string& pixFmt,
+                                                                                const std::string& decoderOptions,
+                                                                                std::size_t pictureBytes) {
+    // The stamps come from a framemd5 run, the pictures from a raw run in the same order: the
+    // options must make ffmpeg's decoding repeatable.
+    std::vector<std::int64_t> stamps;
+    {
+        auto pipe = Run("-v quiet " + decoderOptions + " -copyts -i '" + path +
+                        "' -map 0:v:0 -fps_mode passthrough -enc_time_base 1/90000 -f framemd5 -pix_fmt " + pixFmt + " -");
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe.get())) {
+            if (line[0] == '#') continue;
+            std::istringstream in(line);
+            std::string field;
+            for (int i = 0; i < 2 && std::getline(in, field, ','); ++i) {
+            }
+            stamps.push_back(std::stoll(field));
+        }
+    }
+    std::map<std::int64_t, std::vector<std::uint8_t>> pictures;
+    auto pipe = Run("-v quiet " + decoderOptions + " -i '" + path +
+                    "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt " + pixFmt + " -");
+    for (std::int64_t stamp : stamps) {
+        std::vector<std::uint8_t> picture(pictureBytes);
+        if (std::fread(picture.data(), 1, pictureBytes, pipe.get()) != pictureBytes) break;
+        pictures[stamp] = std::move(picture);
+    }
+    return pictures;
+}
+
 std::vector<float> FfmpegReference::AudioF32(const std::string& path, const std::string& stream,
                                              const std::string& inputOptions) {
     auto pipe = Run("-v quiet " + inputOptions + " -i '" + path + "' -map " + stream + " -f f32le - 2>/dev/null");

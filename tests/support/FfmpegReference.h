@@ -20,6 +20,12 @@ public:
     // Per-frame MD5 of the first video stream by the picture's 90 kHz presentation time stamp as
     // the file carries it (`-copyts`, encoder time base 1/90000).
     static std::map<std::int64_t, std::string> FrameMd5ByPts(const std::string& path, const std::string& pixFmt);
+    // Every picture of the first video stream as `ffmpeg DECODER_OPTIONS -i FILE` decodes it,
+    // packed `pixFmt`, by its 90 kHz presentation time stamp as the file carries it.
+    static std::map<std::int64_t, std::vector<std::uint8_t>> PicturesByPts(const std::string& path,
+                                                                           const std::string& pixFmt,
+                                                                           const std::string& decoderOptions,
+                                                                           std::size_t pictureBytes);
     // The samples of `ffmpeg [INPUT_OPTIONS] -i FILE -map STREAM -f f32le -`, interleaved.
     static std::vector<float> AudioF32(const std::string& path, const std::string& stream,
                                        const std::string& inputOptions = "");
