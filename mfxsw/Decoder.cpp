@@ -118,6 +118,7 @@ mfxStatus Decoder::OpenCodec() {
     damageSeen_ = 0;
     history_.reset();
     replayed_.clear();
+    held_.clear();
     return MFX_ERR_NONE;
 }
 
@@ -176,7 +177,7 @@ mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts, bool key)
         // libavcodec's threads conceal damage differently from run to run: frame threads hand
         // rows of a picture on before its concealment is done, and slice threads mark the
         // damaged area in whatever order they meet it.
-        if (damageReported_ && !stereo_ && codec_->active_thread_type != 0 && codec_->thread_count > 1)
+        if (damageReported_ && !stereo_ && !fieldPairs_ && codec_->active_thread_type != 0 && codec_->thread_count > 1)
             history_ = std::make_unique<PacketHistory>(2 * (static_cast<size_t>(codec_->thread_count) + 16));
     }
     if (stereo_) return SendViews(data, size, pts);
@@ -232,6 +233,7 @@ CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threads
 
 mfxStatus Decoder::TakeOverWithoutFrameThreads() {
     frameThreadsLeft_ = true;
+    held_.clear();  // not delivered: the new decoder gives them again
     if (!history_ || !history_->CanReplay()) {
         history_.reset();
         return MFX_ERR_NONE;
@@ -361,12 +363,35 @@ mfxStatus Decoder::DecodeSingle(mfxBitstream* bs, mfxFrameSurface1& work, mfxFra
         const int received = CodecOpen() ? avcodec_receive_frame(codec_.get(), frame_.get())
                                          : (Ending() ? AVERROR_EOF : AVERROR(EAGAIN));
         if (received == 0) {
+            if (history_) {
+                // Damage no container reported shows first as a concealed picture: it, and what
+                // follows, come from the one-thread decoder instead. The pictures shown before it
+                // may have been decoded from it while it was being concealed, so as many as may be
+                // shown before a picture decoded earlier wait for it.
+                if (frame_->decode_error_flags || (frame_->flags & AV_FRAME_FLAG_CORRUPT)) {
+                    av_frame_unref(frame_.get());
+                    if (const mfxStatus status = TakeOverWithoutFrameThreads(); status != MFX_ERR_NONE) return status;
+                    continue;
+                }
+                FramePtr next(av_frame_alloc());
+                if (!next) return MFX_ERR_MEMORY_ALLOC;
+                held_.push_back(std::move(frame_));
+                frame_ = std::move(next);
+                if (held_.size() <= static_cast<size_t>(std::max(codec_->has_b_frames, 0))) continue;
+                std::swap(frame_, held_.front());
+                held_.pop_front();
+            }
             if (!fieldPairs_) return Deliver(work, out);
             const mfxStatus status = TakeField(work, out);
             if (status == MFX_ERR_MORE_DATA) continue;
             return status;
         }
         if (received == AVERROR_EOF) {
+            if (!held_.empty()) {
+                std::swap(frame_, held_.front());
+                held_.pop_front();
+                return Deliver(work, out);
+            }
             phase_ = Phase::kDrained;
             if (firstField_) return DeliverLoneField(out);
             return MFX_ERR_MORE_DATA;

@@ -121,6 +121,7 @@ private:
     bool frameThreadsLeft_ = false;
     std::unique_ptr<PacketHistory> history_;
     std::deque<FramePtr> replayed_;  // pictures of the taking-over decoder waiting for delivery
+    std::deque<FramePtr> held_;      // pictures of the frame-threaded decoder waiting for the next
     bool stereo_ = false;
     std::unique_ptr<MvcViewSplitter> splitter_;
     CodecContextPtr secondCodec_;

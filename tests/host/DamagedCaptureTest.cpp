@@ -76,9 +76,12 @@ TEST_P(DamagedCapture, GoesOnPastTheDamageAsFfmpegDecodesAndTheSameEveryTime) {
 
     const RunResult first = RunHost(dir, dir.Path(), "export clip.qivo -o " + dir.File("first.y4m"));
     ASSERT_EQ(first.status, 0) << first.err;
-    const std::string log = ReadFile(dir.File("clip.log"));
-    EXPECT_NE(log.find("WARNING: Transport stream " + media + ": packet "), std::string::npos) << log;
-    EXPECT_NE(log.find("Decoding goes on; the pictures it touches are concealed."), std::string::npos) << log;
+    // Damage inside a unit shows no sign in the transport stream; the decoder finds it.
+    if (std::string(row.clip).find("flip") == std::string::npos) {
+        const std::string log = ReadFile(dir.File("clip.log"));
+        EXPECT_NE(log.find("WARNING: Transport stream " + media + ": packet "), std::string::npos) << log;
+        EXPECT_NE(log.find("Decoding goes on; the pictures it touches are concealed."), std::string::npos) << log;
+    }
 
     // Frame n is the picture stamped t0 + n frame durations, t0 being the clean clip's first.
     const std::vector<std::string> ours = Pictures(ReadFile(dir.File("first.y4m")));
@@ -122,9 +125,10 @@ TEST_P(DamagedCapture, GoesOnPastTheDamageAsFfmpegDecodesAndTheSameEveryTime) {
 INSTANTIATE_TEST_SUITE_P(
     Captures, DamagedCapture,
     ::testing::Values(DamagedRow{"h264_cc", "h264", 100, INFINITY}, DamagedRow{"mpeg2_cc", "mpeg2", 100, INFINITY},
-                      DamagedRow{"h264_one", "h264", 94, 30}, DamagedRow{"mpeg2_one", "mpeg2", 100, INFINITY},
-                      DamagedRow{"h264_drop", "h264", 55, 18}, DamagedRow{"h264_tei", "h264", 55, 18},
-                      DamagedRow{"mpeg2_drop", "mpeg2", 80, 80}, DamagedRow{"mpeg2_tei", "mpeg2", 60, 23}),
+                      DamagedRow{"h264_one", "h264", 100, INFINITY}, DamagedRow{"mpeg2_one", "mpeg2", 100, INFINITY},
+                      DamagedRow{"h264_drop", "h264", 100, INFINITY}, DamagedRow{"h264_tei", "h264", 100, INFINITY},
+                      DamagedRow{"h264_flip", "h264", 100, INFINITY}, DamagedRow{"mpeg2_drop", "mpeg2", 80, 80},
+                      DamagedRow{"mpeg2_tei", "mpeg2", 70, 35}, DamagedRow{"mpeg2_flip", "mpeg2", 100, INFINITY}),
     [](const auto& info) { return std::string(info.param.clip); });
 
 }  // namespace
