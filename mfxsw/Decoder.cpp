@@ -116,9 +116,10 @@ mfxStatus Decoder::OpenCodec() {
     lastInputStamp_ = AV_NOPTS_VALUE;
     damageReported_ = takeOverDue_ = frameThreadsLeft_ = false;
     damageSeen_ = 0;
+    openingReorderDepth_ = 0;
     history_.reset();
     replayed_.clear();
-    held_.clear();
+    gate_.Clear();
     return MFX_ERR_NONE;
 }
 
@@ -132,6 +133,7 @@ void Decoder::PrepareForStream(const mfxBitstream& bs) {
     HeaderSearch search = AvcHeaderParser::Search(bs.Data + bs.DataOffset, bs.DataLength, true, false);
     if (search.result == HeaderSearch::Result::kFound && search.header.unstatedReorderDepth)
         codec_->has_b_frames = search.header.unstatedReorderDepth;
+    openingReorderDepth_ = codec_->has_b_frames;
 }
 
 mfxStatus Decoder::OpenWithStreamHeaders(const uint8_t* data, size_t size) {
@@ -221,7 +223,8 @@ CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threads
     context->thread_type = model.thread_type;
     context->apply_cropping = 0;
     context->log_level_offset = model.log_level_offset;
-    context->has_b_frames = model.has_b_frames;
+    // As a decoder opened afresh, so that it decodes as one started there would.
+    context->has_b_frames = openingReorderDepth_;
     if (model.extradata_size > 0) {
         context->extradata = static_cast<uint8_t*>(av_mallocz(model.extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!context->extradata) return nullptr;
@@ -233,7 +236,7 @@ CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threads
 
 mfxStatus Decoder::TakeOverWithoutFrameThreads() {
     frameThreadsLeft_ = true;
-    held_.clear();  // not delivered: the new decoder gives them again
+    gate_.Clear();  // not delivered: the new decoder gives them again
     if (!history_ || !history_->CanReplay()) {
         history_.reset();
         return MFX_ERR_NONE;
@@ -243,9 +246,10 @@ mfxStatus Decoder::TakeOverWithoutFrameThreads() {
     int result = avcodec_open2(next.get(), next->codec, nullptr);
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
     if (result < 0) return MFX_ERR_UNSUPPORTED;
-    for (const PacketHistory::Packet& kept : history_->Packets()) {
-        packet_->data = const_cast<uint8_t*>(kept.bytes.data());
-        packet_->size = static_cast<int>(kept.bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+    for (size_t i = 0; i < history_->Size(); ++i) {
+        const PacketHistory::Packet kept = (*history_)[i];
+        packet_->data = const_cast<uint8_t*>(kept.data);
+        packet_->size = static_cast<int>(kept.size);
         packet_->pts = kept.pts;
         packet_->dts = AV_NOPTS_VALUE;
         packet_->pos = kept.index;
@@ -365,21 +369,15 @@ mfxStatus Decoder::DecodeSingle(mfxBitstream* bs, mfxFrameSurface1& work, mfxFra
         if (received == 0) {
             if (history_) {
                 // Damage no container reported shows first as a concealed picture: it, and what
-                // follows, come from the one-thread decoder instead. The pictures shown before it
-                // may have been decoded from it while it was being concealed, so as many as may be
-                // shown before a picture decoded earlier wait for it.
+                // follows, come from the one-thread decoder instead. Pictures wait at the gate
+                // until the ones decoded before them have come out undamaged.
                 if (frame_->decode_error_flags || (frame_->flags & AV_FRAME_FLAG_CORRUPT)) {
                     av_frame_unref(frame_.get());
                     if (const mfxStatus status = TakeOverWithoutFrameThreads(); status != MFX_ERR_NONE) return status;
                     continue;
                 }
-                FramePtr next(av_frame_alloc());
-                if (!next) return MFX_ERR_MEMORY_ALLOC;
-                held_.push_back(std::move(frame_));
-                frame_ = std::move(next);
-                if (held_.size() <= static_cast<size_t>(std::max(codec_->has_b_frames, 0))) continue;
-                std::swap(frame_, held_.front());
-                held_.pop_front();
+                if (!gate_.Add(frame_)) return MFX_ERR_MEMORY_ALLOC;
+                if (!gate_.TakeReady(frame_)) continue;
             }
             if (!fieldPairs_) return Deliver(work, out);
             const mfxStatus status = TakeField(work, out);
@@ -387,11 +385,7 @@ mfxStatus Decoder::DecodeSingle(mfxBitstream* bs, mfxFrameSurface1& work, mfxFra
             return status;
         }
         if (received == AVERROR_EOF) {
-            if (!held_.empty()) {
-                std::swap(frame_, held_.front());
-                held_.pop_front();
-                return Deliver(work, out);
-            }
+            if (gate_.TakeReady(frame_, true)) return Deliver(work, out);
             phase_ = Phase::kDrained;
             if (firstField_) return DeliverLoneField(out);
             return MFX_ERR_MORE_DATA;

@@ -2,6 +2,7 @@
 // The DECODE component of a session on libavcodec: frames the application's byte stream into
 // pictures, decodes them (with libavcodec's threads), and writes each output picture into the
 // work surface of the call that produces it.
+#include "DecodeOrderGate.h"
 #include "Framer.h"
 #include "InterViewFeed.h"
 #include "LibavPtr.h"
@@ -121,7 +122,8 @@ private:
     bool frameThreadsLeft_ = false;
     std::unique_ptr<PacketHistory> history_;
     std::deque<FramePtr> replayed_;  // pictures of the taking-over decoder waiting for delivery
-    std::deque<FramePtr> held_;      // pictures of the frame-threaded decoder waiting for the next
+    DecodeOrderGate gate_;  // the threaded decoder's pictures, until they are safe
+    int openingReorderDepth_ = 0;  // the reorder depth the decoder was opened with
     bool stereo_ = false;
     std::unique_ptr<MvcViewSplitter> splitter_;
     CodecContextPtr secondCodec_;

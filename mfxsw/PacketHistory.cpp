@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,68 +12,102 @@ namespace mfxsw {
 namespace {
 
 // Beyond this much compressed data without two keyframes far enough back (a stream without
-// keyframes), the history is given up: the oldest packets go, and no replay can start there.
+// keyframes), the oldest packets go, and no replay can start there.
 constexpr size_t kMaxBytes = size_t{256} << 20;
 
 }  // namespace
 
 PacketHistory::PacketHistory(size_t inFlight) : inFlight_(inFlight) {}
 
-int64_t PacketHistory::Add(const uint8_t* data, size_t size, int64_t pts, bool key) {
-    Packet packet;
-    try {
-        if (!spare_.empty()) {
-            packet.bytes = std::move(spare_.back());
-            spare_.pop_back();
+PacketHistory::Packet PacketHistory::operator[](size_t i) const {
+    const Kept& kept = Entry(i);
+    return Packet{bytes_.data() + kept.offset, kept.size, kept.pts, kept.index, kept.key};
+}
+
+size_t PacketHistory::Place(size_t bytes) {
+    if (count_ > 0) {
+        const size_t oldest = Entry(0).offset;
+        const Kept& newest = Entry(count_ - 1);
+        const size_t end = newest.offset + newest.size + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (end > oldest) {  // the kept bytes do not wrap: room behind them, or before the oldest
+            if (bytes <= bytes_.size() - end) return end;
+            if (bytes < oldest) return 0;
+        } else if (bytes < oldest - end) {
+            return end;
         }
-        packet.bytes.assign(data, data + size);
-        packet.bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        packet.pts = pts;
-        packet.index = next_++;
-        packet.key = key;
-        bytes_ += packet.bytes.size();
-        packets_.push_back(std::move(packet));
+    } else if (bytes <= bytes_.size()) {
+        return 0;
+    }
+    std::vector<uint8_t> larger(std::max(2 * bytes_.size(), kept_ + bytes + (size_t{1} << 20)));
+    size_t at = 0;
+    for (size_t i = 0; i < count_; ++i) {
+        Kept& kept = Entry(i);
+        std::memcpy(larger.data() + at, bytes_.data() + kept.offset, kept.size + AV_INPUT_BUFFER_PADDING_SIZE);
+        kept.offset = at;
+        at += kept.size + AV_INPUT_BUFFER_PADDING_SIZE;
+    }
+    bytes_ = std::move(larger);
+    return at;
+}
+
+int64_t PacketHistory::Add(const uint8_t* data, size_t size, int64_t pts, bool key) {
+    const size_t padded = size + AV_INPUT_BUFFER_PADDING_SIZE;
+    try {
+        if (count_ == entries_.size()) {
+            std::vector<Kept> grown(entries_.empty() ? 64 : 2 * entries_.size());
+            for (size_t i = 0; i < count_; ++i) grown[i] = Entry(i);
+            entries_ = std::move(grown);
+            first_ = 0;
+        }
+        const size_t offset = Place(padded);
+        std::memcpy(bytes_.data() + offset, data, size);
+        std::memset(bytes_.data() + offset + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        Kept& kept = Entry(count_);
+        kept = Kept{offset, size, pts, next_++, key, false};
+        kept_ += padded;
+        ++count_;
     } catch (const std::bad_alloc&) {
         return -1;
     }
     Trim();
-    return packets_.back().index;
+    return Entry(count_ - 1).index;
+}
+
+void PacketHistory::DropOldest() {
+    kept_ -= Entry(0).size + AV_INPUT_BUFFER_PADDING_SIZE;
+    first_ = (first_ + 1) % entries_.size();
+    --count_;
+    whole_ = false;
 }
 
 void PacketHistory::Trim() {
-    const int64_t newest = packets_.back().index;
+    const int64_t newest = Entry(count_ - 1).index;
     // The latest keyframe far enough back, then the one before it.
     int found = 0;
     size_t keep = 0;
-    for (size_t i = packets_.size(); i-- > 0;) {
-        const Packet& p = packets_[i];
+    for (size_t i = count_; i-- > 0;) {
+        const Kept& p = Entry(i);
         if (!p.key || newest - p.index < static_cast<int64_t>(inFlight_)) continue;
         if (++found == 2) {
             keep = i;
             break;
         }
     }
-    auto drop = [this] {
-        bytes_ -= packets_.front().bytes.size();
-        if (spare_.size() < 8) spare_.push_back(std::move(packets_.front().bytes));
-        packets_.pop_front();
-        whole_ = false;
-    };
-    for (size_t i = 0; i < keep; ++i) drop();
-    while (bytes_ > kMaxBytes && packets_.size() > 1) drop();
+    for (size_t i = 0; i < keep; ++i) DropOldest();
+    while (kept_ > kMaxBytes && count_ > 1) DropOldest();
 }
 
 void PacketHistory::Delivered(int64_t index) {
-    if (packets_.empty() || index < packets_.front().index) return;
-    const size_t at = static_cast<size_t>(index - packets_.front().index);
-    if (at < packets_.size()) packets_[at].delivered = true;
+    if (count_ == 0 || index < Entry(0).index) return;
+    const size_t at = static_cast<size_t>(index - Entry(0).index);
+    if (at < count_) Entry(at).delivered = true;
 }
 
 bool PacketHistory::WasDelivered(int64_t index) const {
     // Packets dropped from the history lie before every start point: their pictures are out.
-    if (packets_.empty() || index < packets_.front().index) return true;
-    const size_t at = static_cast<size_t>(index - packets_.front().index);
-    return at < packets_.size() && packets_[at].delivered;
+    if (count_ == 0 || index < Entry(0).index) return true;
+    const size_t at = static_cast<size_t>(index - Entry(0).index);
+    return at < count_ && Entry(at).delivered;
 }
 
 }  // namespace mfxsw

@@ -51,7 +51,7 @@ const SeekCase kCases[] = {
     {"Mpeg2OpenGopsElementary", "mpeg2_open.m2v", MFX_CODEC_MPEG2, false, "yuv420p", true},
     {"MotionJpeg", "jpeg.mjpeg", MFX_CODEC_JPEG, false, "yuvj420p", true},
     {"StartsInsideAGop", "mid_gop.ts", MFX_CODEC_AVC, true, "yuv420p", true, false},
-    {"DamagedPackets", "damaged.ts", MFX_CODEC_AVC, true, "yuv420p", true, false, "h264_pyramid.ts"},
+    {"DamagedPackets", "damaged.ts", MFX_CODEC_AVC, true, "yuv420p", false, false, "h264_pyramid.ts"},
     {"OnlyTheFirstPictureIsAKeyframe", "one_keyframe.264", MFX_CODEC_AVC, false, "yuv420p", false},
 };
 
