@@ -2,17 +2,14 @@
 
 #include <fstream>
 
+#include "common/DescriptorPath.h"
 #include "platform/ProfileFile.h"
 
 namespace host {
 
 std::string ClipLog::PathFor(const std::string& descriptorPath) {
-    const std::string name =
-        platform::ProfileFile::Load(descriptorPath).GetString("Video", "log_file", "");
-    if (name.empty() || name.find_first_of("\\/") != std::string::npos) return name;
-    std::size_t cut = 0;
-    if (const auto slash = descriptorPath.find_last_of("\\/"); slash != std::string::npos) cut = slash + 1;
-    return descriptorPath.substr(0, cut) + name;
+    return qivo::ResolveFileName(descriptorPath,
+                                 platform::ProfileFile::Load(descriptorPath).GetString("Video", "log_file", ""));
 }
 
 std::vector<std::string> ClipLog::ErrorLines(const std::string& logPath) {

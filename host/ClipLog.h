@@ -9,8 +9,8 @@ namespace host {
 
 class ClipLog {
 public:
-    // The "log_file" of section "Video", a bare name taken from the descriptor's folder as the
-    // importer takes it; empty when the descriptor names none.
+    // The "log_file" of section "Video", resolved as the importer resolves it (a relative name
+    // lies in the descriptor's folder); empty when the descriptor names none.
     static std::string PathFor(const std::string& descriptorPath);
     // The lines that report failures, without their line ends; none when the file is unreadable.
     static std::vector<std::string> ErrorLines(const std::string& logPath);

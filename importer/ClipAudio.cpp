@@ -40,9 +40,9 @@ void WarnOfKeysThatDoNotFit(const ClipRecord& record, const CAudioSource& source
         keys += " \"num_channels\"";
     if (record.bitDepth > 0 && static_cast<std::uint32_t>(record.bitDepth) != source.BitDepth()) keys += " \"bit_depth\"";
     if (keys.empty()) return;
-    LogLine(record, "WARNING: section \"Audio\" says" + keys + " of other audio than " + what + " (" +
-                        std::to_string(source.SampleRate()) + " Hz, " + std::to_string(source.ChannelCount()) +
-                        " channels, " + std::to_string(source.BitDepth()) + " bits); the stream's own are used.\n");
+    LogWarning(record, "section \"Audio\" says" + keys + " of other audio than " + what + " (" +
+                           std::to_string(source.SampleRate()) + " Hz, " + std::to_string(source.ChannelCount()) +
+                           " channels, " + std::to_string(source.BitDepth()) + " bits); the stream's own are used.");
 }
 
 // The stream's audio sample 0 is the sound at the time of the video's frame 0: audio before it

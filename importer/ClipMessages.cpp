@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/Diagnostics.h"
+#include "common/ClipLog.h"
 
 namespace qivo {
 
@@ -12,11 +12,13 @@ void LogLine(const ClipRecord& record, const std::string& line) {
     std::fflush(record.logFile.get());
 }
 
+void LogWarning(const ClipRecord& record, const std::string& text) { WriteWarning(record.logFile.get(), text); }
+
 void LogError(const ClipRecord& record, const std::string& text) {
     if (record.logFile)
         LogLine(record, "\nERROR: " + text + "\n");
     else
-        platform::DebugOutput("QIVO: " + text + "\n");
+        WriteUserLine(text);
 }
 
 }  // namespace qivo

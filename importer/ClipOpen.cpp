@@ -1,5 +1,6 @@
 #include "importer/ClipOpen.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,22 +54,41 @@ void OpenLogFile(ClipRecord& record) {
     record.frameSource->logFile = record.logFile.get();
 }
 
-// Counts beyond the record's field are kept as its largest.
-void StoreFrameCount(ClipRecord& record, std::int64_t counted) {
+// The size of a regular file, or -1 (a pipe has none).
+std::int64_t MediaSize(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+}
+
+// Counts beyond the record's field are kept as its largest. The media file's size goes beside
+// the count, taken before the count was made: a file that was still growing while it was
+// counted has another size at the next open, and is counted again.
+void StoreFrameCount(ClipRecord& record, std::int64_t counted, std::int64_t mediaSize) {
     const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(counted, std::numeric_limits<std::int32_t>::max()));
     record.frameCount = frames;
     record.frameSource->settings.frameCount = frames;
-    if (!WriteFrameCount(record, frames)) {
+    if (!WriteFrameCount(record, frames, mediaSize)) {
         const int error = errno;
         LogLine(record, "Cannot store num_frames in " + Utf8(record.descriptorPath) + ": " +
                             std::strerror(error) + "\n");
     }
 }
 
+// A count the importer stored is kept only while the media file has the size it was counted
+// at; a count without a size (typed by hand, or stored before sizes were) is trusted.
+void ForgetStaleCount(ClipRecord& record, const DescriptorNotes& notes, std::int64_t mediaSize) {
+    if (record.frameCount <= 0 || notes.countedSize < 0 || mediaSize < 0 || mediaSize == notes.countedSize) return;
+    LogLine(record, "The media file has " + std::to_string(mediaSize) + " bytes, " + std::to_string(notes.countedSize) +
+                        " when its " + std::to_string(record.frameCount) + " pictures were counted: counting again.\n");
+    record.frameCount = 0;
+    record.frameSource->settings.frameCount = 0;
+}
+
 // A transport stream does not say how many pictures it holds: one full pass counts them, and
 // the count is kept in the descriptor so that later opens skip the pass. A pipe cannot be read
 // twice, so it is never counted.
-void CountTransportStreamFrames(ClipRecord& record) {
+void CountTransportStreamFrames(ClipRecord& record, std::int64_t mediaSize) {
     const SourceSettings& settings = record.frameSource->settings;
     const std::uint8_t streamType = StreamTypeOf(settings.codec);
     if (settings.frameCount > 0 || !settings.isTransportStream || streamType == 0 ||
@@ -87,26 +107,26 @@ void CountTransportStreamFrames(ClipRecord& record) {
     while (feeder.Read(nullptr, kPassBlock, nullptr)) {
     }
     feeder.Stop();
-    StoreFrameCount(record, feeder.countedFrames);
+    StoreFrameCount(record, feeder.countedFrames, mediaSize);
 }
 
 // An AVI file's pictures are its video chunks: their headers are counted, with the payloads
 // passed over, unless the descriptor states the count. The count is kept as a transport
 // stream's is; a pipe is never counted.
-void CountAviFrames(ClipRecord& record) {
+void CountAviFrames(ClipRecord& record, std::int64_t mediaSize) {
     const SourceSettings& settings = record.frameSource->settings;
     if (settings.frameCount > 0 || settings.codec != MFX_CODEC_JPEG || settings.inputFiles.empty() ||
         !CAviFeeder::IsAviFile(settings.inputFiles.front()))
         return;
     const std::int64_t counted = CAviFeeder::CountPictures(settings.inputFiles.front());
     // One that cannot be read as an AVI file is refused by its reader with the reason.
-    if (counted > 0) StoreFrameCount(record, counted);
+    if (counted > 0) StoreFrameCount(record, counted, mediaSize);
 }
 
 // Uncompressed clips are read straight from the file; their picture and timing come only from
 // the descriptor, so without a size or a rate no frame can be found. Odd sizes have no whole
 // chroma rows, and planes the host could not hold are refused.
-bool SetUpRawVideo(ClipRecord& record, int fd) {
+bool SetUpRawVideo(ClipRecord& record, int fd, bool firstOpen) {
     if (record.width <= 0 || record.height <= 0 || record.width % 2 || record.height % 2 ||
         record.width > kMaxPictureSide || record.height > kMaxPictureSide) {
         LogError(record, "An uncompressed clip needs an even \"width\" and \"height\" of at most " +
@@ -118,12 +138,23 @@ bool SetUpRawVideo(ClipRecord& record, int fd) {
         return false;
     }
     if (record.frameCount == 0) {
+        const std::int64_t mediaSize = MediaSize(fd);
         const std::int32_t frames = CountRawFrames(fd, record.width, record.height);
         if (frames < 0) {
             LogError(record, "Cannot learn the size of " + Utf8(record.videoPath) + ".");
             return false;
         }
-        StoreFrameCount(record, frames);
+        StoreFrameCount(record, frames, mediaSize);
+    } else if (firstOpen) {
+        const std::int32_t inFile = CountRawFrames(fd, record.width, record.height);
+        if (inFile >= 0 && inFile < record.frameCount) {
+            const std::string black = inFile == record.frameCount - 1
+                                          ? "frame " + std::to_string(inFile) + " is black"
+                                          : "frames " + std::to_string(inFile) + " to " +
+                                                std::to_string(record.frameCount - 1) + " are black";
+            LogWarning(record, "The file holds " + std::to_string(inFile) + " pictures, \"num_frames\" says " +
+                                   std::to_string(record.frameCount) + ": " + black + ".");
+        }
     }
     record.videoPresent = 1;
     return true;
@@ -137,11 +168,47 @@ std::int64_t TicksPerSecond(const ClipRecord& record) {
     return ticks;
 }
 
+// The picture as the descriptor gave it, before the stream's own figures replace it.
+struct GivenPicture {
+    std::int32_t width, height;
+    std::int64_t ticksPerFrame;
+    std::int32_t fieldType;
+    std::int32_t parNum, parDen;
+};
+
+const char* FieldTypeWord(std::int32_t fieldType) {
+    return fieldType == kTopFieldFirst ? "TFF" : fieldType == kBottomFieldFirst ? "BFF" : "progressive";
+}
+
+// One warning for each key the descriptor gives and the stream states otherwise: the stream's
+// figure is used, and the user learns that the descriptor's is not.
+void WarnOfOverrides(const ClipRecord& record, const DescriptorNotes& notes, const GivenPicture& given,
+                     const std::string& streamRate) {
+    auto say = [&](const char* key, const std::string& text, const std::string& stream) {
+        LogWarning(record,
+                   std::string(key) + " " + text + " given, the stream says " + stream + "; the stream's is used.");
+    };
+    if (!notes.width.empty() && given.width != record.width) say("width", notes.width, std::to_string(record.width));
+    if (!notes.height.empty() && given.height != record.height)
+        say("height", notes.height, std::to_string(record.height));
+    if (!notes.frameRate.empty() && !streamRate.empty() && given.ticksPerFrame != record.ticksPerFrame)
+        say("frame_rate", notes.frameRate, streamRate);
+    if (!notes.fieldType.empty() && given.fieldType != record.fieldType)
+        say("field_type", notes.fieldType, FieldTypeWord(record.fieldType));
+    // 32:22 is the aspect of 16:11.
+    if (!notes.par.empty() && std::int64_t{given.parNum} * record.parDen != std::int64_t{given.parDen} * record.parNum)
+        say("PAR", notes.par, std::to_string(record.parNum) + ":" + std::to_string(record.parDen));
+}
+
 // Compressed clips take their picture from the decoder: size, field order, and the rate and
 // aspect where the stream states them. A stream without timing (motion JPEG, H.264 without
-// timing information) keeps the descriptor's "frame_rate" and "PAR".
-bool SetUpCompressedVideo(ClipRecord& record) {
+// timing information) keeps the descriptor's "frame_rate" and "PAR". `notes` (at the first
+// open) are the descriptor's texts, which get a warning where the stream differs.
+bool SetUpCompressedVideo(ClipRecord& record, const DescriptorNotes* notes) {
     FrameSource& source = *record.frameSource;
+    const GivenPicture given{record.width,     record.height, record.ticksPerFrame,
+                             record.fieldType, record.parNum, record.parDen};
+    std::string streamRate;
     if (source.settings.seek == SeekMode::kUnknown) {
         LogError(record, "\"seek\" in section \"Video\" takes \"start\" or \"keyframe\".");
         return false;
@@ -162,6 +229,8 @@ bool SetUpCompressedVideo(ClipRecord& record) {
                                  std::to_string(source.rateDenominator) + " gives no frame duration.");
             return false;
         }
+        streamRate = std::to_string(perStream) +
+                     (source.rateDenominator == 1 ? "" : "/" + std::to_string(source.rateDenominator));
         const __int128 ticks = static_cast<__int128>(source.rateDenominator) * ticksPerSecond / perStream;
         record.ticksPerFrame = ticks > std::numeric_limits<std::int64_t>::max()
                                    ? std::numeric_limits<std::int64_t>::max()
@@ -184,6 +253,7 @@ bool SetUpCompressedVideo(ClipRecord& record) {
         record.parNum = static_cast<std::int32_t>(source.parWidth);
         record.parDen = static_cast<std::int32_t>(source.parHeight);
     }
+    if (notes) WarnOfOverrides(record, *notes, given, streamRate);
     record.videoPresent = 1;
     return true;
 }
@@ -225,12 +295,14 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
     if (!record) return host::kResultCannotOpen;
 
     int descriptorStatus = 0;
+    DescriptorNotes notes;
     if (firstOpen) {
         AcquireSuites(stdParms, *record);
         CopyHostPath(open->path, record->descriptorPath);
-        descriptorStatus = ReadDescriptor(*record);
+        descriptorStatus = ReadDescriptor(*record, &notes);
         // Before the media file, so that a missing one is explained in the clip's log.
         OpenLogFile(*record);
+        for (const std::string& warning : notes.warnings) LogWarning(*record, warning);
     }
     if (!record->frameSource) return host::kResultCannotOpen;
 
@@ -256,13 +328,17 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
     open->fileType = kQivoFileType;
 
     if (firstOpen) {
-        CountAviFrames(*record);
-        CountTransportStreamFrames(*record);
+        // Taken before any count: a file still being written is larger at the next open.
+        const std::int64_t mediaSize = MediaSize(fd);
+        ForgetStaleCount(*record, notes, mediaSize);
+        CountAviFrames(*record, mediaSize);
+        CountTransportStreamFrames(*record, mediaSize);
     }
 
     record->videoPresent = 0;
-    const bool videoReady = record->frameSource->settings.codec != 0 ? SetUpCompressedVideo(*record)
-                                                                     : SetUpRawVideo(*record, fd);
+    const bool videoReady = record->frameSource->settings.codec != 0
+                                ? SetUpCompressedVideo(*record, firstOpen ? &notes : nullptr)
+                                : SetUpRawVideo(*record, fd, firstOpen);
     if (!videoReady) return host::kResultCannotOpen;
     if (!SetUpAudio(*record)) return host::kResultCannotOpen;
     return host::kResultSuccess;

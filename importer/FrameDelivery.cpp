@@ -1,5 +1,7 @@
 #include "importer/FrameDelivery.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "importer/ClipRecord.h"
@@ -32,6 +34,16 @@ void CopyPlane(const std::uint8_t* source, std::int32_t rowBytes, std::int32_t r
     for (std::int32_t r = 0; r < rows; ++r)
         std::memcpy(plane.data + static_cast<std::size_t>(r) * plane.pitch, source + static_cast<std::size_t>(r) * rowBytes,
                     static_cast<std::size_t>(rowBytes));
+}
+
+// Whether the file holds a raw frame whole: one its end does not reach (a "num_frames" larger
+// than the file) is black, as a compressed clip's frames beyond its stream are, and the open
+// said so. Whole frames, as the count of a raw file takes them.
+bool RawFrameInFile(int fd, std::int32_t width, std::int32_t height, std::int64_t number) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    const std::int64_t frameSize = std::int64_t{width} * height * 3 / 2;
+    return number < st.st_size / frameSize;
 }
 
 void FillPlane(const PitchedPlane& plane, std::int32_t rowBytes, std::int32_t rows, std::uint8_t value) {
@@ -134,7 +146,7 @@ std::int32_t DeliverFrame(const host::StandardParams* stdParms, host::FileRef fi
     const bool inClip = number >= 0 && number < std::max(record->frameCount, 0) * (IsTwoStreamStereo(source) ? 2 : 1);
     const std::uint8_t* frame = nullptr;
     if (source.settings.codec == 0) {
-        if (inClip)
+        if (inClip && RawFrameInFile(static_cast<int>(file), w, h, number))
             return ReadRawFrame(static_cast<int>(file), w, h, static_cast<std::int32_t>(number), planes.y, planes.u,
                                 planes.v);
     } else if (number >= 0 && number <= INT32_MAX) {

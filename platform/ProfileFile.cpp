@@ -77,9 +77,13 @@ struct Location {
     std::size_t valueStart = 0;
 };
 
-template <typename Ch>
-Location Find(std::basic_string_view<Ch> text, std::string_view section, std::string_view key) {
-    Location loc;
+// Walks the first section named `section`: `entered(next)` once at its header line, then
+// `visit(line, pos, contentEnd, next)` for each non-blank line in it (trimmed; pos and next
+// bound the line with its end, contentEnd without it) until `visit` returns false. The one
+// rule for which lines a section holds, for reading a key, finding where to write one, and
+// listing them.
+template <typename Ch, typename Entered, typename Visit>
+void WalkSection(std::basic_string_view<Ch> text, std::string_view section, Entered entered, Visit visit) {
     bool inSection = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -91,27 +95,46 @@ Location Find(std::basic_string_view<Ch> text, std::string_view section, std::st
         const auto line = Trim(text.substr(pos, contentEnd - pos));
 
         if (!line.empty() && line.front() == Ch('[')) {
-            if (inSection) return loc;  // only the first matching section counts
+            if (inSection) return;  // only the first matching section counts
             const std::size_t close = line.find(Ch(']'));
             const auto name = Trim(line.substr(1, close == line.npos ? line.npos : close - 1));
             if (SameName(name, section)) {
                 inSection = true;
-                loc.sectionFound = true;
-                loc.insertAt = next;
+                entered(next);
             }
         } else if (inSection && !line.empty()) {
-            loc.insertAt = next;
-            const std::size_t eq = line.find(Ch('='));
-            if (line.front() != Ch(';') && eq != line.npos && SameName(Trim(line.substr(0, eq)), key)) {
-                loc.keyFound = true;
-                loc.lineStart = pos;
-                loc.lineEnd = contentEnd;
-                loc.valueStart = static_cast<std::size_t>(line.data() + eq + 1 - text.data());
-                return loc;
-            }
+            if (!visit(line, pos, contentEnd, next)) return;
         }
         pos = next;
     }
+}
+
+// The name of a key line (";" starts a comment); empty when the line holds no key.
+template <typename Ch>
+std::basic_string_view<Ch> KeyName(std::basic_string_view<Ch> line) {
+    const std::size_t eq = line.find(Ch('='));
+    if (line.front() == Ch(';') || eq == line.npos) return {};
+    return Trim(line.substr(0, eq));
+}
+
+template <typename Ch>
+Location Find(std::basic_string_view<Ch> text, std::string_view section, std::string_view key) {
+    Location loc;
+    WalkSection(
+        text, section,
+        [&](std::size_t next) {
+            loc.sectionFound = true;
+            loc.insertAt = next;
+        },
+        [&](std::basic_string_view<Ch> line, std::size_t pos, std::size_t contentEnd, std::size_t next) {
+            loc.insertAt = next;
+            if (!SameName(KeyName(line), key)) return true;
+            loc.keyFound = true;
+            loc.lineStart = pos;
+            loc.lineEnd = contentEnd;
+            loc.valueStart = static_cast<std::size_t>(line.data() + line.find(Ch('=')) + 1 - text.data());
+            return false;
+        });
     return loc;
 }
 
@@ -242,6 +265,17 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int fall
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
     return static_cast<int>(n);
+}
+
+std::vector<std::string> ProfileFile::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    WalkSection(
+        std::string_view(text_), section, [](std::size_t) {},
+        [&](std::string_view line, std::size_t, std::size_t, std::size_t) {
+            if (const std::string_view name = KeyName(line); !name.empty()) keys.emplace_back(name);
+            return true;
+        });
+    return keys;
 }
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Utf.h"
 
@@ -26,6 +27,9 @@ public:
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback) const;
     // Absent: fallback. Present without a leading number: 0.
     int GetInt(std::string_view section, std::string_view key, int fallback) const;
+    // The key names of the section that Get reads, trimmed, in the file's order, repeated ones
+    // included; so that a reader can tell which keys it was given and does not know.
+    std::vector<std::string> Keys(std::string_view section) const;
 
 private:
     std::string text_;  // the whole file, UTF-8, line ends as they were

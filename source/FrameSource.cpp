@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include "common/ClipLog.h"
 #include "pipeline/CDecodingIterator.h"
 #include "source/PictureLedger.h"
 #include "writers/CSmplYUVMemWriter.h"
@@ -119,6 +120,7 @@ std::int32_t FrameSource::Open(std::string* message) {
     if (iterator_->Initialize(&settings) < MFX_ERR_NONE) return Fail(message, environment_->ErrorText().c_str());
     iterator_->ReportSetup(environment_.get());
     if (iterator_->DecodeNextFrame() < MFX_ERR_NONE) return Fail(message, environment_->ErrorText().c_str());
+    picturesDecoded_ = 1;
 
     pixelType = kPixelTypeYV12;
     viewWidth_ = current_.width;
@@ -167,7 +169,6 @@ std::int32_t FrameSource::Open(std::string* message) {
     // Stereo pictures come in view pairs, numbered as they come.
     placement_.Reset(settings.mvcFlags == 0 ? current_.rateNumerator : 0, current_.rateDenominator);
     currentFrame_ = placement_.Place(current_.timeStamp);
-    endLogged_ = false;
     firstTimeStamp = placement_.FirstTimeStamp();
     if (settings.frameCount < 1) return Refuse(message, "File too small for even one frame.");
     totalFrames = static_cast<std::int32_t>(
@@ -261,14 +262,13 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
             const bool restarted = restartIterator_ != nullptr;
             FrameRecord& record = restarted ? restartRecord_ : current_;
             CDecodingIterator& source = restarted ? *restartIterator_ : *iterator_;
-            const bool ready = record.IsReady() || source.DecodeNextFrame() >= MFX_ERR_NONE;
+            bool ready = record.IsReady();
+            if (!ready) {
+                ready = source.DecodeNextFrame() >= MFX_ERR_NONE;
+                if (ready && !restarted) ++picturesDecoded_;
+            }
             if (!ready && !restarted && !endLogged_) {
-                // The count came from the stream's packets; pictures that could not be decoded
-                // (before the first keyframe, or damaged) leave the last frames without one.
-                if (nextFrame_ == totalFrames - 1)
-                    LogText("- Frame %d is black: the stream has no more pictures.\n", nextFrame_);
-                else
-                    LogText("- Frames %d to %d are black: the stream has no more pictures.\n", nextFrame_, totalFrames - 1);
+                WarnOfEarlyEnd();
                 endLogged_ = true;
             }
             if (ready && !restarted && currentFrame_ < 0) {
@@ -311,6 +311,20 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
     }
     LogText("\n");
     return Slot(slot);
+}
+
+void FrameSource::WarnOfEarlyEnd() {
+    // A count typed by hand, or stored while the file was still being written, or taken from
+    // packets of pictures that do not decode (before the first keyframe, or damaged): the host
+    // still gets every frame the clip declares, the last ones black, and the user learns why.
+    const std::int32_t views = ViewsPerFrame();
+    const std::int32_t first = nextFrame_ / views;
+    const std::int32_t last = totalFrames / views - 1;
+    const std::string black =
+        first == last ? "frame " + std::to_string(first) + " is black"
+                      : "frames " + std::to_string(first) + " to " + std::to_string(last) + " are black";
+    WriteWarning(logFile, "The stream holds " + std::to_string(picturesDecoded_ / views) +
+                              " pictures, \"num_frames\" says " + std::to_string(settings.frameCount) + ": " + black + ".");
 }
 
 void FrameSource::LogRestart(std::int32_t frame) {

@@ -109,6 +109,8 @@ private:
     // Ends the request's log line: where decoding restarted, or once that no restart point
     // could be placed before the wanted frame.
     void LogRestart(std::int32_t frame);
+    // The warning that the stream ended before the clip's last frame.
+    void WarnOfEarlyEnd();
     // The fingerprint of the picture a record would put into a cache slot; 0 when it holds none.
     std::uint64_t RecordFingerprint(const FrameRecord& record) const;
     static constexpr std::int32_t kRestartTooLate = -2;
@@ -130,7 +132,10 @@ private:
     // current_ (-1: none placed yet).
     FramePlacement placement_;
     std::int32_t currentFrame_ = -1;
-    bool endLogged_ = false;  // that the stream ended before the last frame
+    // That the stream ended before the last frame: said once in the clip's life, whatever the
+    // reloads. The pictures the decoder from the start delivered since the last Open.
+    bool endLogged_ = false;
+    std::int32_t picturesDecoded_ = 0;
     FrameRecord blank_;
     // The size of one view of the pictures this open delivers.
     std::int32_t viewWidth_ = 0;

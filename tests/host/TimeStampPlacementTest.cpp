@@ -121,7 +121,7 @@ const PlacedCase kPlacedCases[] = {
     // A capture that starts inside a GOP: frame 0 is the first picture that decodes; the count
     // includes the packets of the pictures before it, which leave the last frames black.
     {"CaptureCutInsideAGop", "cut.ts", "h264", {80, 81, 82, 83, 84, 85, 86, 87, 88, 89},
-     "Frames 80 to 89 are black: the stream has no more pictures."},
+     "WARNING: The stream holds 80 pictures, \"num_frames\" says 90: frames 80 to 89 are black.\n"},
 };
 
 class PlacedTest : public ::testing::TestWithParam<PlacedCase> {};

@@ -1,5 +1,5 @@
-// The one file the plug-in writes: a transport stream's frame count stored back into the
-// user's descriptor after the counting pass. Whatever goes wrong while it is written (a full
+// The one file the plug-in writes: a transport stream's frame count, and the size of the file it
+// was counted in, stored back into the user's descriptor after the counting pass. Whatever goes wrong while it is written (a full
 // disk, a folder the user may not write to, the process killed between writing the new file
 // and putting it in place), the descriptor stays exactly as it was, and the clip still opens.
 
@@ -92,7 +92,8 @@ protected:
         ASSERT_EQ(run.exitCode, 0) << run.err;
         std::string expected = original_;
         const std::string anchor = "log_file=" + log_ + "\r\n";
-        expected.insert(expected.find(anchor) + anchor.size(), "num_frames=36\r\n");
+        expected.insert(expected.find(anchor) + anchor.size(),
+                        "num_frames=36\r\ncounted_size=" + std::to_string(ReadFile(media_).size()) + "\r\n");
         EXPECT_EQ(ReadFile(descriptor_), expected);
     }
 

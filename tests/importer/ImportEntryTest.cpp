@@ -148,7 +148,8 @@ TEST_F(ClipOpenTest, RawClipOpensCountsItsFramesAndCloses) {
     EXPECT_NE(clip.privateData, nullptr);
     EXPECT_EQ(host_.Broker().Held(), 4);
     EXPECT_EQ(host_.Memory().OutstandingLocks(), 0);
-    EXPECT_EQ(qivo_test::ReadFile(path), text + "num_frames=7\r\n");
+    // The count, and the size of the file it was counted in (7 frames of 4608 bytes and 100 more).
+    EXPECT_EQ(qivo_test::ReadFile(path), text + "num_frames=7\r\ncounted_size=32356\r\n");
 
     // The record's private data can be locked and unlocked on its own.
     host::PrivateDataRecord lockRecord{clip.privateData};
@@ -348,15 +349,25 @@ TEST_F(ClipOpenTest, FirstOpenCountsATransportStreamOnceAndStoresTheCount) {
         host::ClipState clip;
         EXPECT_EQ(driver.Open(path, clip), host::kResultSuccess);
         driver.Close(clip);
-        EXPECT_EQ(qivo_test::ReadFile(path), text + "num_frames=12\n") << c.codec;
+        EXPECT_EQ(qivo_test::ReadFile(path), text + "num_frames=12\ncounted_size=" + std::to_string(std::filesystem::file_size(ts)) + "\n")
+            << c.codec;
 
-        // A stored count is used as it stands: no second pass.
-        const std::string stored = text + "num_frames=99\n";
-        qivo_test::WriteFile(path, stored);
-        host::ClipState again;
-        EXPECT_EQ(driver.Open(path, again), host::kResultSuccess);
-        driver.Close(again);
-        EXPECT_EQ(qivo_test::ReadFile(path), stored) << c.codec;
+        // A stored count is used as it stands: no second pass, without a size beside it or with
+        // the file's own; a count stored at another size is made again.
+        const std::string size = std::to_string(std::filesystem::file_size(ts));
+        const std::string other = std::to_string(std::filesystem::file_size(ts) - 188);
+        for (const std::string& kept : {text + "num_frames=99\n", text + "num_frames=99\ncounted_size=" + size + "\n"}) {
+            qivo_test::WriteFile(path, kept);
+            host::ClipState again;
+            EXPECT_EQ(driver.Open(path, again), host::kResultSuccess);
+            driver.Close(again);
+            EXPECT_EQ(qivo_test::ReadFile(path), kept) << c.codec;
+        }
+        qivo_test::WriteFile(path, text + "num_frames=99\ncounted_size=" + other + "\n");
+        host::ClipState stale;
+        EXPECT_EQ(driver.Open(path, stale), host::kResultSuccess);
+        driver.Close(stale);
+        EXPECT_EQ(qivo_test::ReadFile(path), text + "num_frames=12\ncounted_size=" + size + "\n") << c.codec;
         ExpectHostClean();
     }
 }

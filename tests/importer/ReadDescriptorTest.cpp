@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/Host.h"
 #include "host/HostTime.h"
 #include "importer/ClipRecord.h"
+#include "importer/NearestName.h"
 #include "importer/ReadDescriptor.h"
 #include "platform/Utf.h"
 #include "tests/support/TestFiles.h"
@@ -38,6 +40,7 @@ public:
         return platform::FromHostText(field, qivo::kPathCapacity);
     }
     int Status() const { return status_; }
+    const qivo::DescriptorNotes& Notes() const { return notes_; }
     ~Clip() { std::destroy_at(record_); }
 
 private:
@@ -47,7 +50,7 @@ private:
         record_->timeSuite = &timeSuite_;
         record_->frameSource = std::make_unique<qivo::FrameSource>();
         platform::ToHostText(descriptorPath, record_->descriptorPath, qivo::kPathCapacity);
-        status_ = ReadDescriptor(*record_);
+        status_ = ReadDescriptor(*record_, &notes_);
     }
     static std::int32_t TicksPerSecond(std::int64_t* ticks) {
         *ticks = kT;
@@ -58,6 +61,7 @@ private:
     ClipRecord* record_ = nullptr;
     int status_ = -1;
     host::TimeSuite timeSuite_{};
+    qivo::DescriptorNotes notes_;
 };
 
 class ReadDescriptorTest : public ::testing::Test {
@@ -138,6 +142,104 @@ TEST_F(ReadDescriptorTest, EveryKeyReachesItsField) {
     EXPECT_EQ(clip->channelCount, 6);
     EXPECT_EQ(clip->bitDepth, 24);
     EXPECT_TRUE(clip->bigEndian);
+    EXPECT_EQ(clip.Notes().warnings, std::vector<std::string>{});
+}
+
+TEST_F(ReadDescriptorTest, TheKeysNotReadAboveAreKnownToo) {
+    Clip clip(Descriptor(),
+              "[Video]\nfilename=a.264\nfilename_dep=b.264\ncodec=mvc\nlayout=r\nswapLR=true\nseek=keyframe\n"
+              "num_frames=250\ncounted_size=123456789012\nmemory=system\nfield_type=progressive\n"
+              "[Audio]\ntrack=1\ncontainer=AVI\nendian=little\n[Notes]\nanything=at all\n");
+    EXPECT_EQ(clip.Notes().warnings, std::vector<std::string>{});
+    EXPECT_EQ(clip.Notes().countedSize, 123456789012);
+}
+
+// What the reader says of a descriptor mistake, one line each, and that the clip is read as
+// it was before: every value here is also what the reader used before it said anything.
+struct MistakeCase {
+    const char* lines;  // of section "Video", unless the lines name a section
+    std::vector<std::string> warnings;
+};
+
+const MistakeCase kMistakes[] = {
+    {"feild_type=BFF\n", {"\"feild_type\" is no key of section \"Video\" — did you mean field_type?"}},
+    {"framerate=25\n", {"\"framerate\" is no key of section \"Video\" — did you mean frame_rate?"}},
+    {"Cach=8\n", {"\"Cach\" is no key of section \"Video\" — did you mean cache?"}},
+    {"colour=red\n", {"\"colour\" is no key of section \"Video\"; it is not read."}},
+    {"sample_rate=48000\n", {"\"sample_rate\" is no key of section \"Video\" — it belongs to section \"Audio\"."}},
+    {"[Audio]\nnumchannels=2\nlayout=sbs\n",
+     {"\"numchannels\" is no key of section \"Audio\" — did you mean num_channels?",
+      "\"layout\" is no key of section \"Audio\" — it belongs to section \"Video\"."}},
+    {"codec=h264\nCODEC=mpeg2\ncodec=vc1\n", {"\"CODEC\" is given again in section \"Video\"; the first one is used."}},
+    {"codec=avc\n",
+     {"codec \"avc\" is none of mpeg2, h264, mvc, vc1, jpeg (did you mean h264?): the clip is read as raw YV12 frames."}},
+    {"codec=H.264\n",
+     {"codec \"H.264\" is none of mpeg2, h264, mvc, vc1, jpeg (did you mean h264?): the clip is read as raw YV12 "
+      "frames."}},
+    {"codec=MPEG-2\n",
+     {"codec \"MPEG-2\" is none of mpeg2, h264, mvc, vc1, jpeg (did you mean mpeg2?): the clip is read as raw YV12 "
+      "frames."}},
+    {"codec=h264 ; camera A\n",
+     {"codec \"h264 ; camera A\" is none of mpeg2, h264, mvc, vc1, jpeg (did you mean h264? a comment takes a line of "
+      "its own): the clip is read as raw YV12 frames."}},
+    {"codec=hevc\n", {"codec \"hevc\" is none of mpeg2, h264, mvc, vc1, jpeg: the clip is read as raw YV12 frames."}},
+    {"codec=raw\n", {}},
+    {"codec=\n", {}},
+    {"cache=eight\n", {"cache \"eight\" is not a whole number: 1 is used."}},
+    {"cache=8 frames\n", {"cache \"8 frames\" is not a whole number: 8 is used."}},
+    {"num_frames=1,500\n", {"num_frames \"1,500\" is not a whole number: 1 is used."}},
+    {"width=720px\nheight=576\n", {"width \"720px\" is not a whole number: 720 is used."}},
+    {"async=x\n", {"async \"x\" is not a whole number: 0 is used."}},
+    {"frame_rate=25fps\n", {"frame_rate \"25fps\" is not a number: 25 is used."}},
+    {"frame_rate=PAL\n", {"frame_rate \"PAL\" is not a number: no frame rate is used."}},
+    {"frame_rate=30000/1001 ; NTSC\n",
+     {"frame_rate \"30000/1001 ; NTSC\" is not a number (a comment takes a line of its own): 30000/1001 is used."}},
+    {"frame_rate=29.97\n", {}},
+    {"PAR=4/3\n", {"PAR \"4/3\" is not two whole numbers num:den of at least 1: 1:1 is used."}},
+    {"PAR=16:11 PAL\n", {"PAR \"16:11 PAL\" is not two whole numbers num:den of at least 1: 16:11 is used."}},
+    {"PAR=0:1\n", {"PAR \"0:1\" is not two whole numbers num:den of at least 1: 1:1 is used."}},
+    {"reload=yes\n", {"reload \"yes\" is neither true, false nor a number: false is used."}},
+    {"reload=false\nswapLR=TRUE\n", {}},
+    {"field_type=interlaced\n",
+     {"field_type \"interlaced\" is none of TFF, BFF, progressive: progressive is used."}},
+    {"field_type=progresive\n",
+     {"field_type \"progresive\" is none of TFF, BFF, progressive (did you mean progressive?): progressive is used."}},
+    {"memory=video\n", {"memory \"video\" is none of system, d3d9, d3d11: system is used."}},
+    {"platform=gpu\n", {"platform \"gpu\" is none of sw, hw: the default is used."}},
+    {"codec=mvc\nlayout=diagonal\n",
+     {"layout \"diagonal\" is none of sbs, tab, l, r: the views become two streams."}},
+    {"codec=mpeg2\ncontainer=PS\n",
+     {"container \"PS\" is none of TS, MTS, M2TS, AVI: the file is read as an elementary stream."}},
+    {"codec=h264\ncontainer=AVI\n", {"container \"AVI\" is read with codec jpeg only: the file is read as an elementary "
+                                      "stream."}},
+    {"codec=jpeg\ncontainer=avi\n", {}},
+    {"[Audio]\ncontainer=WAV\nbit_depth=16bit\nendian=BE\n",
+     {"container \"WAV\" is none of TS, MTS, M2TS, AVI: the audio is read as raw PCM.",
+      "bit_depth \"16bit\" is not a whole number: 16 is used.", "endian \"BE\" is none of big, little: little is used."}},
+    // Comments, other sections, and empty values are no mistakes.
+    {"; feild_type=BFF\nlog_file=\n[Notes]\nfeild_type=BFF\n", {}},
+};
+
+TEST_F(ReadDescriptorTest, EachMistakeGetsItsLine) {
+    for (const MistakeCase& c : kMistakes) {
+        const std::string lines = c.lines;
+        Clip clip(Descriptor(), lines.front() == '[' ? lines : "[Video]\n" + lines);
+        EXPECT_EQ(clip.Notes().warnings, c.warnings) << c.lines;
+        EXPECT_EQ(clip.Status(), 0) << c.lines;
+    }
+}
+
+TEST_F(ReadDescriptorTest, TheStatedTextsAreKeptForTheStreamsOwn) {
+    Clip given(Descriptor(), "[Video]\nwidth=720\nheight=576\nframe_rate=25\nfield_type=bff\nPAR=16:15\n");
+    EXPECT_EQ(given.Notes().width, "720");
+    EXPECT_EQ(given.Notes().height, "576");
+    EXPECT_EQ(given.Notes().frameRate, "25");
+    EXPECT_EQ(given.Notes().fieldType, "bff");
+    EXPECT_EQ(given.Notes().par, "16:15");
+    EXPECT_EQ(given.Notes().countedSize, -1);
+    Clip none(Descriptor(), "[Video]\ncodec=h264\n");
+    EXPECT_EQ(none.Notes().frameRate, "");
+    EXPECT_EQ(none.Notes().par, "");
 }
 
 struct WordCase {
@@ -295,26 +397,50 @@ TEST_F(ReadDescriptorTest, CrlfAndUtf16DescriptorsReadAlike) {
     }
 }
 
-TEST(ResolveFileNameTest, BareNamesLieNextToTheDescriptor) {
+TEST(ResolveFileNameTest, RelativeNamesLieInTheDescriptorsFolder) {
     const struct {
         const char* descriptor;
         const char* value;
         const char* resolved;
     } cases[] = {
         {"/media/clips/a.qivo", "clip.264", "/media/clips/clip.264"},
-        {"/media/clips/a.qivo", "sub\\clip.264", "sub\\clip.264"},
+        // Relative names with folders, either separator, up and down.
+        {"/media/clips/a.qivo", "sub\\clip.264", "/media/clips/sub/clip.264"},
+        {"/media/clips/a.qivo", "sub/clip.264", "/media/clips/sub/clip.264"},
+        {"/media/clips/a.qivo", "../clip.mts", "/media/clips/../clip.mts"},
+        {"/media/clips/a.qivo", "..\\other\\clip.mts", "/media/clips/../other/clip.mts"},
+        {"/media/clips/a.qivo", "./clip.264", "/media/clips/./clip.264"},
+        // Absolute names and pipes as written.
+        {"/media/clips/a.qivo", "/srv/clip.264", "/srv/clip.264"},
         {"/media/clips/a.qivo", "D:\\media\\clip.264", "D:\\media\\clip.264"},
-        {"/media/clips/a.qivo", "sub/clip.264", "sub/clip.264"},
+        {"/media/clips/a.qivo", "d:/media/clip.264", "d:/media/clip.264"},
+        {"/media/clips/a.qivo", "\\media\\clip.264", "\\media\\clip.264"},
         {"/media/clips/a.qivo", "\\\\.\\pipe\\clip", "\\\\.\\pipe\\clip"},
+        {"/media/clips/a.qivo", "\\\\./pipe/clip", "\\\\./pipe/clip"},
+        {"/media/clips/a.qivo", "\\\\server\\share\\clip.264", "\\\\server\\share\\clip.264"},
         {"/media/clips/a.qivo", "", ""},
+        // A descriptor named relative to the working folder gives names relative to it too.
+        {"a.qivo", "clip.264", "clip.264"},
+        {"sub/a.qivo", "../clip.mts", "sub/../clip.mts"},
         {"C:\\clips\\a.qivo", "clip.264", "C:\\clips\\clip.264"},
         {"C:\\clips/sub\\a.qivo", "clip.264", "C:\\clips/sub\\clip.264"},
         {"C:\\clips\\sub/a.qivo", "clip.264", "C:\\clips\\sub/clip.264"},
-        {"a.qivo", "clip.264", "clip.264"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qivo::ResolveFileName(c.descriptor, c.value), c.resolved) << c.descriptor << " + " << c.value;
     }
+}
+
+TEST_F(ReadDescriptorTest, EveryNamedFileFollowsTheDescriptor) {
+    Clip clip(Descriptor(), "[Video]\nfilename=..\\media\\base.264\nfilename_dep=../media/dep.264\ncodec=mvc\n"
+                            "log_file=logs/clip.log\n[Audio]\nfilename=sound\\clip.pcm\n");
+    const std::string folder = dir_.Path() + "/";
+    EXPECT_EQ(clip.Path(clip->videoPath), folder + "../media/base.264");
+    EXPECT_EQ(clip.Path(clip->dependentPath), folder + "../media/dep.264");
+    EXPECT_EQ(clip.Path(clip->logPath), folder + "logs/clip.log");
+    EXPECT_EQ(clip.Path(clip->audioPath), folder + "sound/clip.pcm");
+    EXPECT_EQ(clip.Settings().inputFiles,
+              (std::vector<std::string>{folder + "../media/base.264", folder + "../media/dep.264"}));
 }
 
 TEST_F(ReadDescriptorTest, ANameThatDoesNotFitIsRefusedNotCut) {
@@ -348,6 +474,38 @@ TEST_F(ReadDescriptorTest, FrameCountIsWrittenBackAndNothingElseChanges) {
 
     Clip again(Descriptor());
     EXPECT_EQ(again->frameCount, 1234);
+    EXPECT_EQ(again.Notes().countedSize, -1);
+
+    // With the media file's size beside it, after it; again only those two values change.
+    ASSERT_TRUE(qivo::WriteFrameCount(*clip, 99, 5000000000));
+    expected.replace(expected.find("num_frames=1234"), 15, "num_frames=99\r\ncounted_size=5000000000");
+    EXPECT_EQ(qivo_test::ReadFile(Descriptor()), expected);
+    ASSERT_TRUE(qivo::WriteFrameCount(*clip, 100, 6000));
+    expected.replace(expected.find("num_frames=99"), 13, "num_frames=100");
+    expected.replace(expected.find("counted_size=5000000000"), 23, "counted_size=6000");
+    EXPECT_EQ(qivo_test::ReadFile(Descriptor()), expected);
+    Clip counted(Descriptor());
+    EXPECT_EQ(counted->frameCount, 100);
+    EXPECT_EQ(counted.Notes().countedSize, 6000);
+    EXPECT_EQ(counted.Notes().warnings, std::vector<std::string>{});
+}
+
+TEST(NearestNameTest, TypingErrorsFindTheirKey) {
+    const std::string_view keys[] = {"filename", "field_type", "frame_rate", "cache", "PAR", "num_channels", "track"};
+    const struct {
+        const char* typed;
+        const char* meant;
+    } cases[] = {
+        {"feild_type", "field_type"}, {"framerate", "frame_rate"}, {"fieldtype", "field_type"},
+        {"FILENAME", "filename"},     {"filenam", "filename"},     {"cahce", "cache"},
+        {"cach", "cache"},            {"par", "PAR"},              {"trak", "track"},
+        {"numchannels", "num_channels"},
+        // Too far from every key, or too short to tell.
+        {"channels", ""},             {"fps", ""},                 {"colour", ""},
+        {"", ""},                     {"file", ""},                {"frame_rates_of_the_clip", ""},
+        {"PA", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qivo::NearestName(c.typed, keys), c.meant) << c.typed;
 }
 
 }  // namespace

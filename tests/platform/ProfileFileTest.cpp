@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,18 @@ TEST(ProfileFile, LookupRules) {
         }
     }
     EXPECT_EQ(file.GetString("Video", "layout", "none"), "none");
+}
+
+TEST(ProfileFile, KeysAreTheLinesGetReads) {
+    const ProfileFile file = ProfileFile::Parse(kDescriptor);
+    // Of the first [Video] section only, as written, repeated ones included; comments left out.
+    EXPECT_EQ(file.Keys("video"),
+              (std::vector<std::string>{"FileName", "codec", "CODEC", "title", "async", "cache", "neg", "huge"}));
+    EXPECT_EQ(file.Keys("Audio"), (std::vector<std::string>{"filename"}));
+    // Names trimmed; lines without "=" or without a name hold no key.
+    EXPECT_EQ(ProfileFile::Parse("[A]\r\n  spaced key = x\r\nno equals sign\r\n= no name\r\n").Keys("A"),
+              (std::vector<std::string>{"spaced key"}));
+    EXPECT_EQ(file.Keys("Missing"), std::vector<std::string>{});
 }
 
 TEST(ProfileFile, IntegersFromTheLeadingNumber) {
