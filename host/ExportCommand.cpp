@@ -154,6 +154,7 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
     const ExportRequest request = ParseRequest(args);
     // The plug-in takes the clip's "seek" from here over its descriptor's, for this run only.
     if (request.seek) ::setenv("QIVO_SEEK", request.seek->c_str(), 1);
+    if (request.verbose) HostSession::ShowDebugOutput();
     HostSession session(request.verbose ? stderr : nullptr);
     session.CheckClipPath(request.clip);
 

@@ -1,11 +1,13 @@
 #include "host/HostSession.h"
 
+#include <stdlib.h>
 #include <strings.h>
 
 #include <cstring>
 
 #include "host/CodeText.h"
 #include "host/HostError.h"
+#include "platform/Diagnostics.h"
 #include "platform/Utf.h"
 
 namespace host {
@@ -47,6 +49,11 @@ HostSession::HostSession(std::FILE* trace) : HostSession(trace, PluginLibrary::P
 HostSession::HostSession(std::FILE* trace, const std::string& pluginPath)
     : trace_(trace), library_(LoadPlugin(trace, pluginPath)), driver_(host_, library_.Entry()) {
     Start();
+}
+
+void HostSession::ShowDebugOutput() {
+    // The plug-in has its own copy of the platform layer: the environment is what both share.
+    ::setenv(platform::kDebugVariable, "1", 1);
 }
 
 void HostSession::Start() {

@@ -25,6 +25,10 @@ public:
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
+    // From now on the plug-in's debugger channel goes to standard error (qivohost --verbose).
+    // Said before the plug-in is loaded, so that its load message is shown too.
+    static void ShowDebugOutput();
+
     Host& GetHost() { return host_; }
     PluginDriver& Driver() { return driver_; }
     std::FILE* Trace() const { return trace_; }

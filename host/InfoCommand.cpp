@@ -25,6 +25,7 @@ int InfoCommand::Run(const std::vector<std::string>& args) {
         throw HostError(std::string("usage: qivohost ") + kName + " " + kArguments, HostError::Kind::kUsage);
     }
     const std::string& path = arguments.Plain().front();
+    if (arguments.Has("--verbose")) HostSession::ShowDebugOutput();
     HostSession session(arguments.Has("--verbose") ? stderr : nullptr);
     session.CheckClipPath(path);
 

@@ -2,9 +2,20 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
 
+bool DebugOutputShown() {
+    // Read at every message: a host sets the variable before it loads the plug-in, and the
+    // plug-in's first message comes while it is being loaded.
+    const char* value = std::getenv(kDebugVariable);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
 void DebugOutput(std::string_view message) {
+    if (!DebugOutputShown()) return;
     // One write() per message so that messages of several threads never interleave.
     std::size_t done = 0;
     while (done < message.size()) {

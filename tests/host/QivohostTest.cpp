@@ -44,11 +44,35 @@ TEST(QivohostTest, OpensADescriptorInAnotherFolderWithABareFileName) {
     EXPECT_NE(run.out.find("open (39) " + descriptor + ": 0, success; file type 'QIVO'"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("close (9): 0, success"), std::string::npos) << run.out;
     EXPECT_NE(qivo_test::ReadFile(descriptor).find("num_frames=5"), std::string::npos);
+}
 
-    // One message when the plug-in is loaded and one when it is released, naming the file.
-    EXPECT_EQ(Count(run.err, "Adobe Premiere: loading library libQIVOImport.so.\n"), 1) << run.err;
-    EXPECT_EQ(Count(run.err, "Adobe Premiere: releasing library libQIVOImport.so.\n"), 1) << run.err;
-    EXPECT_EQ(Count(run.err, "Adobe Premiere:"), 2) << run.err;
+// The plug-in's debugger messages (one when it is loaded and one when it is released, naming
+// its file) reach standard error only when asked for.
+TEST(QivohostTest, DebuggerMessagesOnlyWhenAskedFor) {
+    qivo_test::TempDir dir;
+    qivo_test::WriteRawClip(dir.File("clip.yuv"), 64, 48, 5);
+    qivo_test::WriteFile(dir.File("clip.qivo"), "[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n");
+    const struct {
+        const char* args;
+        const char* environment;
+        bool shown;
+    } cases[] = {
+        {"open clip.qivo", "env -u QIVO_DEBUG", false},
+        {"info clip.qivo", "env -u QIVO_DEBUG", false},
+        {"export clip.qivo -o o.y4m", "QIVO_DEBUG=0", false},
+        {"export clip.qivo -o o.y4m", "QIVO_DEBUG=", false},
+        {"open clip.qivo", "QIVO_DEBUG=1", true},
+        {"info clip.qivo --verbose", "env -u QIVO_DEBUG", true},
+        {"export clip.qivo -o o.y4m -v", "env -u QIVO_DEBUG", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.environment) + " " + c.args);
+        const RunResult run = RunHost(dir, dir.Path(), c.args, c.environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Count(run.err, "Adobe Premiere: loading library libQIVOImport.so.\n"), c.shown ? 1 : 0) << run.err;
+        EXPECT_EQ(Count(run.err, "Adobe Premiere: releasing library libQIVOImport.so.\n"), c.shown ? 1 : 0) << run.err;
+        EXPECT_EQ(Count(run.err, "Adobe Premiere:"), c.shown ? 2 : 0) << run.err;
+    }
 }
 
 TEST(QivohostTest, ReportsARefusedOpen) {
@@ -85,10 +109,9 @@ TEST(QivohostTest, UsageAndForeignFiles) {
         EXPECT_EQ(run.out, usage);
         EXPECT_EQ(run.err, "");
     }
-    const RunResult foreign = RunHost(dir, dir.Path(), "open clip.txt");
+    const RunResult foreign = RunHost(dir, dir.Path(), "open clip.txt", "env -u QIVO_DEBUG");
     EXPECT_EQ(foreign.status, 2);
-    EXPECT_TRUE(foreign.err.ends_with("\nqivohost: clip.txt is not a file of this importer (extensions \"qivo\")\n"))
-        << foreign.err;
+    EXPECT_EQ(foreign.err, "qivohost: clip.txt is not a file of this importer (extensions \"qivo\")\n");
     EXPECT_EQ(foreign.out.find("open (39)"), std::string::npos) << "nothing is opened: " << foreign.out;
 }
 

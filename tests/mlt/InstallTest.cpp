@@ -91,6 +91,8 @@ TEST(InstallTest, AUserPrefixNeedsNoRoot) {
     ASSERT_FALSE(run.crashed) << run.err;
     EXPECT_NE(run.out.find(R"(<property name="mlt_service">qivo</property>)"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(R"(<property name="length">36</property>)"), std::string::npos) << run.out;
+    // The plug-in's debugger messages are not for a user who did not ask for them.
+    EXPECT_EQ(run.err.find("Adobe Premiere"), std::string::npos) << run.err;
 
     // The loader rule comes out of the user's own rules as it went in, without root.
     ASSERT_EQ(Shell("bash '" + data + "/loader_rule.sh' remove '" + mirror + "/data' >/dev/null"), 0);
