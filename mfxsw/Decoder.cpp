@@ -189,19 +189,24 @@ mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts, bool key)
     }
     int64_t index = -1;
     if (history_ && (index = history_->Add(data, size, pts, key)) < 0) history_.reset();
-    packet_->data = const_cast<uint8_t*>(data);
-    packet_->size = static_cast<int>(size);
-    packet_->pts = pts;
-    packet_->dts = AV_NOPTS_VALUE;
-    packet_->pos = index;
-    int result = avcodec_send_packet(codec_.get(), packet_.get());
-    packet_->data = nullptr;
-    packet_->size = 0;
-    packet_->pos = -1;
+    const int result = SendPacket(*codec_, data, size, pts, index);
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
     // A picture libavcodec cannot decode is skipped, as the SDK skips slices it cannot use.
     if (result < 0) ++errors_;
     return MFX_ERR_NONE;
+}
+
+int Decoder::SendPacket(AVCodecContext& context, const uint8_t* data, size_t size, int64_t pts, int64_t position) {
+    packet_->data = const_cast<uint8_t*>(data);
+    packet_->size = static_cast<int>(size);
+    packet_->pts = pts;
+    packet_->dts = AV_NOPTS_VALUE;
+    packet_->pos = position;
+    const int result = avcodec_send_packet(&context, packet_.get());
+    packet_->data = nullptr;
+    packet_->size = 0;
+    packet_->pos = -1;
+    return result;
 }
 
 void Decoder::NoteInputDamage(const mfxBitstream& bs) {
@@ -236,11 +241,14 @@ CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threads
 
 mfxStatus Decoder::TakeOverWithoutFrameThreads() {
     frameThreadsLeft_ = true;
-    gate_.Clear();  // not delivered: the new decoder gives them again
-    if (!history_ || !history_->CanReplay()) {
+    if (!CanTakeOver()) {
+        // Decoding stays as it is; the pictures waiting at the gate go out as they are.
         history_.reset();
-        return MFX_ERR_NONE;
+        for (FramePtr frame(av_frame_alloc()); frame && gate_.TakeReady(frame, true); frame.reset(av_frame_alloc()))
+            replayed_.push_back(std::move(frame));
+        return gate_.Empty() ? MFX_ERR_NONE : MFX_ERR_MEMORY_ALLOC;
     }
+    gate_.Clear();  // not delivered: the new decoder gives them again
     CodecContextPtr next = NewContextLike(*codec_, 1);
     if (!next) return MFX_ERR_MEMORY_ALLOC;
     int result = avcodec_open2(next.get(), next->codec, nullptr);
@@ -248,16 +256,7 @@ mfxStatus Decoder::TakeOverWithoutFrameThreads() {
     if (result < 0) return MFX_ERR_UNSUPPORTED;
     for (size_t i = 0; i < history_->Size(); ++i) {
         const PacketHistory::Packet kept = (*history_)[i];
-        packet_->data = const_cast<uint8_t*>(kept.data);
-        packet_->size = static_cast<int>(kept.size);
-        packet_->pts = kept.pts;
-        packet_->dts = AV_NOPTS_VALUE;
-        packet_->pos = kept.index;
-        result = avcodec_send_packet(next.get(), packet_.get());
-        packet_->data = nullptr;
-        packet_->size = 0;
-        packet_->pos = -1;
-        if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
+        if (SendPacket(*next, kept.data, kept.size, kept.pts, kept.index) == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
         for (;;) {
             FramePtr frame(av_frame_alloc());
             if (!frame) return MFX_ERR_MEMORY_ALLOC;
@@ -371,12 +370,18 @@ mfxStatus Decoder::DecodeSingle(mfxBitstream* bs, mfxFrameSurface1& work, mfxFra
                 // Damage no container reported shows first as a concealed picture: it, and what
                 // follows, come from the one-thread decoder instead. Pictures wait at the gate
                 // until the ones decoded before them have come out undamaged.
-                if (frame_->decode_error_flags || (frame_->flags & AV_FRAME_FLAG_CORRUPT)) {
+                const bool damaged = frame_->decode_error_flags || (frame_->flags & AV_FRAME_FLAG_CORRUPT);
+                if (damaged && CanTakeOver()) {
                     av_frame_unref(frame_.get());
                     if (const mfxStatus status = TakeOverWithoutFrameThreads(); status != MFX_ERR_NONE) return status;
                     continue;
                 }
                 if (!gate_.Add(frame_)) return MFX_ERR_MEMORY_ALLOC;
+                if (damaged) {
+                    // No keyframe to start again from: the pictures go out as they are.
+                    if (const mfxStatus status = TakeOverWithoutFrameThreads(); status != MFX_ERR_NONE) return status;
+                    continue;
+                }
                 if (!gate_.TakeReady(frame_)) continue;
             }
             if (!fieldPairs_) return Deliver(work, out);
@@ -455,17 +460,10 @@ mfxStatus Decoder::SendViews(const uint8_t* data, size_t size, int64_t pts) {
         if (viewPacket_.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
         const size_t bytes = viewPacket_.size();
         viewPacket_.resize(bytes + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        packet_->data = viewPacket_.data();
-        packet_->size = static_cast<int>(bytes);
-        packet_->pts = pts;
-        packet_->dts = AV_NOPTS_VALUE;
         // The base picture's access unit comes back with its picture: the second view's picture
         // of that unit waits for it.
-        packet_->pos = view == 0 && interView_ ? interView_->NextBaseUnit() : -1;
-        int result = avcodec_send_packet(context, packet_.get());
-        packet_->data = nullptr;
-        packet_->size = 0;
-        packet_->pos = -1;
+        const int64_t unit = view == 0 && interView_ ? interView_->NextBaseUnit() : -1;
+        const int result = SendPacket(*context, viewPacket_.data(), bytes, pts, unit);
         viewPacket_.clear();
         if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
         if (result < 0) ++errors_;
@@ -555,21 +553,13 @@ mfxStatus Decoder::SendSecond(std::vector<uint8_t>& bytes, int64_t accessUnit) {
     if (bytes.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
     const size_t size = bytes.size();
     bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    packet_->data = bytes.data();
-    packet_->size = static_cast<int>(size);
-    packet_->pts = AV_NOPTS_VALUE;
-    packet_->dts = AV_NOPTS_VALUE;
-    packet_->pos = accessUnit;
-    int result = avcodec_send_packet(secondCodec_.get(), packet_.get());
+    int result = SendPacket(*secondCodec_, bytes.data(), size, AV_NOPTS_VALUE, accessUnit);
     // A decoder with a picture to give takes nothing until it is taken.
     for (int tries = 0; result == AVERROR(EAGAIN) && tries < 2; ++tries) {
         const mfxStatus status = ReceiveViewFrames(1);
         if (status != MFX_ERR_NONE) return status;
-        result = avcodec_send_packet(secondCodec_.get(), packet_.get());
+        result = SendPacket(*secondCodec_, bytes.data(), size, AV_NOPTS_VALUE, accessUnit);
     }
-    packet_->data = nullptr;
-    packet_->size = 0;
-    packet_->pos = -1;
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
     if (result < 0) ++errors_;
     // Every send is followed by taking what is ready, as libavcodec's own tools do: with two

@@ -67,8 +67,12 @@ private:
     void NoteInputDamage(const mfxBitstream& bs);
     // From damage on, decoding must come out the same on every run: a frame-threaded decoder
     // hands over to one on a single thread, which starts again at a keyframe of the history and
-    // keeps the pictures not delivered yet. Nothing changes when the history cannot replay.
+    // keeps the pictures not delivered yet. When the history cannot replay, decoding stays as
+    // it is and the pictures waiting at the gate are delivered.
     mfxStatus TakeOverWithoutFrameThreads();
+    bool CanTakeOver() const { return history_ && history_->CanReplay(); }
+    // Sends one packet, libavcodec's answer; `position` comes back with its picture.
+    int SendPacket(AVCodecContext& context, const uint8_t* data, size_t size, int64_t pts, int64_t position);
     // A decoder configured as `model` is, but with `threads` threads; not yet open.
     CodecContextPtr NewContextLike(const AVCodecContext& model, int threads) const;
     mfxStatus Deliver(mfxFrameSurface1& work, mfxFrameSurface1** out);
