@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HostRun.h"
+#include "Y4mPictures.h"
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/GeneratedMedia.h"
 
@@ -33,17 +34,6 @@ constexpr std::size_t kPictureBytes = kWidth * kHeight * 3 / 2;
 
 std::string Media(const std::string& name) {
     return qivo_test::GeneratedMedia(QIVO_DAMAGED_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/damaged", name);
-}
-
-// The pictures of a y4m export, in frame order.
-std::vector<std::string> Pictures(const std::string& y4m) {
-    std::vector<std::string> pictures;
-    std::size_t pos = y4m.find('\n');
-    while (pos != std::string::npos && pos + 1 + 6 + kPictureBytes <= y4m.size()) {
-        pictures.push_back(y4m.substr(pos + 1 + 6, kPictureBytes));
-        pos += 6 + kPictureBytes;
-    }
-    return pictures;
 }
 
 double LumaPsnr(const std::string& ours, const std::vector<std::uint8_t>& reference) {
@@ -84,7 +74,7 @@ TEST_P(DamagedCapture, GoesOnPastTheDamageAsFfmpegDecodesAndTheSameEveryTime) {
     }
 
     // Frame n is the picture stamped t0 + n frame durations, t0 being the clean clip's first.
-    const std::vector<std::string> ours = Pictures(ReadFile(dir.File("first.y4m")));
+    const std::vector<std::string> ours = qivo_test::Y4mPictures(ReadFile(dir.File("first.y4m")), kPictureBytes);
     const std::int64_t t0 = FfmpegReference::StartPts(Media(std::string(row.codec == std::string("h264") ? "h264" : "mpeg2") + ".ts"), "v:0");
     const auto reference = FfmpegReference::PicturesByPts(media, "yuv420p", "-threads 1", kPictureBytes);
     ASSERT_FALSE(reference.empty());

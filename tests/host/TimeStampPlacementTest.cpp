@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HostRun.h"
+#include "Y4mPictures.h"
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/GeneratedMedia.h"
 
@@ -36,12 +37,8 @@ std::string Media(const std::string& name) {
 
 std::vector<std::string> Pictures(const std::string& y4m) {
     std::vector<std::string> md5s;
-    std::size_t pos = y4m.find('\n');
-    while (pos != std::string::npos && pos + 1 + 6 + kPictureBytes <= y4m.size()) {
-        pos += 1 + 6;
-        md5s.push_back(qivo_test::Md5Hex(reinterpret_cast<const std::uint8_t*>(y4m.data()) + pos, kPictureBytes));
-        pos += kPictureBytes - 1;
-    }
+    for (const std::string& picture : qivo_test::Y4mPictures(y4m, kPictureBytes))
+        md5s.push_back(qivo_test::Md5Hex(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()));
     return md5s;
 }
 
