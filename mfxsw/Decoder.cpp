@@ -210,15 +210,11 @@ int Decoder::SendPacket(AVCodecContext& context, const uint8_t* data, size_t siz
 }
 
 void Decoder::NoteInputDamage(const mfxBitstream& bs) {
-    for (mfxU16 i = 0; bs.ExtParam && i < bs.NumExtParam; ++i) {
-        const mfxExtBuffer* buffer = bs.ExtParam[i];
-        if (!buffer || buffer->BufferId != MFX_EXTBUFF_SW_INPUT_DAMAGE || buffer->BufferSz < sizeof(mfxExtSwInputDamage))
-            continue;
-        const mfxU64 count = reinterpret_cast<const mfxExtSwInputDamage*>(buffer)->DamageCount;
-        damageReported_ = true;
-        if (count > damageSeen_ && !frameThreadsLeft_) takeOverDue_ = true;
-        damageSeen_ = std::max(damageSeen_, count);
-    }
+    const auto* damage = FindExtBuffer<const mfxExtSwInputDamage>(bs, MFX_EXTBUFF_SW_INPUT_DAMAGE);
+    if (!damage) return;
+    damageReported_ = true;
+    if (damage->DamageCount > damageSeen_ && !frameThreadsLeft_) takeOverDue_ = true;
+    damageSeen_ = std::max(damageSeen_, damage->DamageCount);
 }
 
 CodecContextPtr Decoder::NewContextLike(const AVCodecContext& model, int threads) const {

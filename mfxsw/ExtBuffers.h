@@ -1,11 +1,11 @@
 #pragma once
-// Looks up an extension buffer attached to a parameter set by its id.
+// Looks up an extension buffer attached to a parameter set or a bitstream by its id.
 #include <mfxvideo.h>
 
 namespace mfxsw {
 
-template <typename T>
-T* FindExtBuffer(const mfxVideoParam& par, mfxU32 id) {
+template <typename T, typename Holder>
+T* FindExtBuffer(const Holder& par, mfxU32 id) {
     if (!par.ExtParam) return nullptr;
     for (mfxU16 i = 0; i < par.NumExtParam; ++i) {
         mfxExtBuffer* buffer = par.ExtParam[i];
