@@ -11,6 +11,7 @@
 #include "host/ArgumentList.h"
 #include "host/AudioTimeline.h"
 #include "host/ClipSession.h"
+#include "host/DescriptorToOpen.h"
 #include "host/ElapsedLine.h"
 #include "host/SpeakerPositions.h"
 #include "host/FrameList.h"
@@ -156,7 +157,13 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
     if (request.seek) ::setenv("QIVO_SEEK", request.seek->c_str(), 1);
     if (request.verbose) HostSession::ShowDebugOutput();
     HostSession session(request.verbose ? stderr : nullptr);
-    session.CheckClipPath(request.clip);
+    std::unique_ptr<DescriptorToOpen> descriptor;
+    {
+        // Bare media is probed first, which counts its pictures.
+        const ElapsedLine waiting("probing " + request.clip);
+        descriptor = std::make_unique<DescriptorToOpen>(session, request.clip);
+    }
+    if (!descriptor->Notice().empty()) std::fprintf(stderr, "qivohost: %s\n", descriptor->Notice().c_str());
 
     std::string summary;
     {
@@ -164,7 +171,7 @@ int ExportCommand::Run(const std::vector<std::string>& args) {
         {
             // The first open of a long transport stream counts its frames.
             const ElapsedLine waiting("opening " + request.clip);
-            clip.Open(request.clip);
+            clip.Open(descriptor->Path());
         }
         const ClipFacts& facts = clip.Facts();
         if (static_cast<std::size_t>(request.stream) >= facts.streams.size()) {

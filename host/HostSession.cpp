@@ -44,7 +44,7 @@ PluginLibrary LoadPlugin(std::FILE* trace, const std::string& path) {
 
 }  // namespace
 
-HostSession::HostSession(std::FILE* trace) : HostSession(trace, PluginLibrary::ProgramFolder() + kPluginFile) {}
+HostSession::HostSession(std::FILE* trace) : HostSession(trace, PluginLibrary::ForProgram(kPluginFile)) {}
 
 HostSession::HostSession(std::FILE* trace, const std::string& pluginPath)
     : trace_(trace), library_(LoadPlugin(trace, pluginPath)), driver_(host_, library_.Entry()) {
@@ -76,6 +76,8 @@ void HostSession::Start() {
                      FieldText(format.shortName, sizeof format.shortName).c_str(), extensions_.c_str());
     }
 }
+
+bool HostSession::IsClipPath(const std::string& path) const { return HasExtension(path, extensions_); }
 
 void HostSession::CheckClipPath(const std::string& path) const {
     if (!HasExtension(path, extensions_)) {

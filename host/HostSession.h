@@ -1,5 +1,5 @@
 #pragma once
-// The plug-in loaded from the program's own folder and started, as the host has it before the
+// The plug-in loaded from beside the program (or its installed folder) and started, as the host has it before the
 // user picks a file: start-up (0) and the file format (14) answered.
 
 #include <cstdio>
@@ -35,6 +35,8 @@ public:
     // The extension list the plug-in declared.
     const std::string& Extensions() const { return extensions_; }
 
+    // Whether the path has one of the plug-in's extensions.
+    bool IsClipPath(const std::string& path) const;
     // Throws HostError (kind kUsage) for a path that is not one of the plug-in's files or does
     // not fit the host's path buffer.
     void CheckClipPath(const std::string& path) const;

@@ -1,9 +1,11 @@
 #include "host/InfoCommand.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "host/ArgumentList.h"
 #include "host/ClipSession.h"
+#include "host/DescriptorToOpen.h"
 #include "host/ElapsedLine.h"
 #include "host/HostError.h"
 #include "host/HostSession.h"
@@ -27,7 +29,13 @@ int InfoCommand::Run(const std::vector<std::string>& args) {
     const std::string& path = arguments.Plain().front();
     if (arguments.Has("--verbose")) HostSession::ShowDebugOutput();
     HostSession session(arguments.Has("--verbose") ? stderr : nullptr);
-    session.CheckClipPath(path);
+    std::unique_ptr<DescriptorToOpen> descriptor;
+    {
+        // Bare media is probed first, which counts its pictures.
+        const ElapsedLine waiting("probing " + path);
+        descriptor = std::make_unique<DescriptorToOpen>(session, path);
+    }
+    if (!descriptor->Notice().empty()) std::fprintf(stderr, "qivohost: %s\n", descriptor->Notice().c_str());
 
     std::string report;
     {
@@ -35,7 +43,7 @@ int InfoCommand::Run(const std::vector<std::string>& args) {
         {
             // The first open of a long transport stream counts its frames.
             const ElapsedLine waiting("opening " + path);
-            clip.Open(path);
+            clip.Open(descriptor->Path());
         }
         const InfoReport info(clip.Facts());
         report = arguments.Has("--json") ? info.Json().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n" : "clip: " + path + "\n" + info.Text();

@@ -4,6 +4,9 @@
 //                                 and its result on standard output
 //   qivohost info CLIP.qivo       what the plug-in says about the clip (--json: one JSON object)
 //   qivohost export CLIP.qivo     frames as YUV4MPEG2, audio as a float WAVE file
+//   qivohost probe MEDIA          a clip descriptor for the media, read from the media
+//
+// info and export take bare media too: they probe it first.
 //
 // Exit status of info and export: 0 on success, 1 on any failure, said in one line on standard
 // error. Of open, as it always was: 0 when every request succeeded, 1 when the plug-in refused
@@ -20,6 +23,7 @@
 #include "host/HostError.h"
 #include "host/InfoCommand.h"
 #include "host/OpenCommand.h"
+#include "host/ProbeCommand.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ constexpr Command kCommands[] = {
     {host::OpenCommand::kName, host::OpenCommand::kArguments, &host::OpenCommand::Run, true},
     {host::InfoCommand::kName, host::InfoCommand::kArguments, &host::InfoCommand::Run, false},
     {host::ExportCommand::kName, host::ExportCommand::kArguments, &host::ExportCommand::Run, false},
+    {host::ProbeCommand::kName, host::ProbeCommand::kArguments, &host::ProbeCommand::Run, false},
 };
 
 void Usage(std::FILE* stream) {

@@ -7,14 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/DescriptorKeys.h"
 #include "common/DescriptorPath.h"
 #include "importer/ClipRecord.h"
 
 namespace qivo {
-
-// The key beside "num_frames" that holds the media file's size in bytes when the importer
-// counted its pictures: a file of another size since then is counted again.
-inline constexpr char kCountedSizeKey[] = "counted_size";
 
 // What the reader noticed beyond the record's fields.
 struct DescriptorNotes {

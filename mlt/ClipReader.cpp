@@ -5,10 +5,10 @@ namespace qivo_mlt {
 ClipReader::ClipReader(std::shared_ptr<PluginHost> host, const std::string& descriptorPath) : host_(std::move(host)) {
     std::lock_guard<std::mutex> lock(host_->Lock());
     host::HostSession& session = host_->Session();
-    session.CheckClipPath(descriptorPath);
+    descriptor_ = std::make_unique<host::DescriptorToOpen>(session, descriptorPath);
     // A refused open has closed the clip again by the time the session goes, still under the lock.
     auto clip = std::make_unique<host::ClipSession>(session.GetHost(), session.Driver(), session.Trace());
-    clip->Open(descriptorPath);
+    clip->Open(descriptor_->Path());
     facts_ = clip->Facts();
     session_ = std::move(clip);
 }

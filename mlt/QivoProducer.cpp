@@ -52,6 +52,7 @@ mlt_producer QivoProducer::Create(mlt_profile profile, const char* resource) {
     std::unique_ptr<QivoProducer> self;
     try {
         auto clip = std::make_unique<ClipReader>(PluginHost::Acquire(), resource);
+        if (!clip->Notice().empty()) mlt_log_info(nullptr, "qivo: %s\n", clip->Notice().c_str());
         const host::ClipFacts& facts = clip->Facts();
         const host::StreamFacts& video = facts.streams.front();
         const std::string name(resource);
