@@ -39,6 +39,9 @@ ClipProbe::ClipProbe(std::string media, std::string dependent)
     : mediaPath_(std::move(media)), dependentPath_(std::move(dependent)) {
     qivo::MediaSniffer sniffer;
     if (!sniffer.Sniff(mediaPath_, &media_)) throw HostError(mediaPath_ + ": " + sniffer.Failure());
+    if (sniffer.DependentViewOnly()) {
+        throw HostError(mediaPath_ + " holds " + media_.summary + ": name the file of the first view first");
+    }
     // A transport stream that holds both views is read twice, once for each.
     if (dependentPath_.empty() && media_.codec == "mvc" && !media_.container.empty()) dependentPath_ = mediaPath_;
     if (dependentPath_.empty() || dependentPath_ == mediaPath_) return;

@@ -95,13 +95,19 @@ void AviRiffWalker::ParseHeaderList(const std::uint8_t* bytes, std::size_t size)
 void AviRiffWalker::ParseStreamList(const std::uint8_t* bytes, std::size_t size, int number) {
     // Chunk ids have two digits for the stream's number: later streams cannot be named.
     if (number > 99) return;
-    std::uint32_t type = 0;
+    std::uint32_t type = 0, scale = 0, rate = 0;
     const std::uint8_t* format = nullptr;
     std::size_t formatSize = 0;
     for (std::size_t at = 0; size - at >= 8;) {
         const std::uint32_t id = Le32(bytes + at);
         const std::size_t length = std::min<std::size_t>(Le32(bytes + at + 4), size - at - 8);
         if (id == kStreamHeader && length >= 4) type = Le32(bytes + at + 8);
+        // fccType, fccHandler, dwFlags, wPriority, wLanguage, dwInitialFrames, then dwScale
+        // and dwRate.
+        if (id == kStreamHeader && length >= 28) {
+            scale = Le32(bytes + at + 8 + 20);
+            rate = Le32(bytes + at + 8 + 24);
+        }
         if (id == kStreamFormat && !format) {
             format = bytes + at + 8;
             formatSize = length;
@@ -109,7 +115,11 @@ void AviRiffWalker::ParseStreamList(const std::uint8_t* bytes, std::size_t size,
         at += 8 + length;
         if (length & 1 && at < size) ++at;
     }
-    if (type == kVideoType && videoStream_ < 0) videoStream_ = number;
+    if (type == kVideoType && videoStream_ < 0) {
+        videoStream_ = number;
+        videoRate_ = rate;
+        videoScale_ = scale;
+    }
     if (type == kAudioType && audioStream_ < 0) {
         audioStream_ = number;
         audioFormat_.assign(format, format + formatSize);

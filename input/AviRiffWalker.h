@@ -42,6 +42,10 @@ public:
     // Numbers of the first video and the first audio stream, -1 when the file has none.
     int VideoStream() const { return videoStream_; }
     int AudioStream() const { return audioStream_; }
+    // The video stream's pictures per second as its header ("strh") states them, rate over
+    // scale; 0 for either when it states none.
+    std::uint32_t VideoRate() const { return videoRate_; }
+    std::uint32_t VideoScale() const { return videoScale_; }
     // The audio stream's format ("strf") as the file holds it.
     const std::vector<std::uint8_t>& AudioFormat() const { return audioFormat_; }
 
@@ -71,6 +75,8 @@ private:
     int videoStream_ = -1;
     int audioStream_ = -1;
     std::vector<std::uint8_t> audioFormat_;
+    std::uint32_t videoRate_ = 0;
+    std::uint32_t videoScale_ = 0;
     // Where the payload of the chunk given last ends, unpadded; 0 before the first.
     std::uint64_t chunkEnd_ = 0;
     bool inChunk_ = false;

@@ -1,5 +1,7 @@
 #include "probe/DescriptorDraft.h"
 
+#include <numeric>
+
 #include "common/DescriptorKeys.h"
 
 namespace qivo {
@@ -20,6 +22,13 @@ std::string FieldOrderText(const std::string& fieldType) {
 }
 
 }  // namespace
+
+std::string DescriptorDraft::RateWithoutStream() const {
+    if (media_.containerRate == 0 || media_.containerScale == 0) return kAssumedRate;
+    const std::uint32_t common = std::gcd(media_.containerRate, media_.containerScale);
+    const std::uint32_t num = media_.containerRate / common, den = media_.containerScale / common;
+    return std::to_string(num) + (den == 1 ? "" : "/" + std::to_string(den));
+}
 
 void DescriptorDraft::VideoKeys(std::string& text) const {
     text += "[Video]\n";
@@ -69,7 +78,7 @@ void DescriptorDraft::AudioSection(std::string& text) const {
 std::string DescriptorDraft::FirstLook(const std::string& logName, bool assumeRate) const {
     std::string text;
     VideoKeys(text);
-    if (assumeRate) text += Line("frame_rate", kAssumedRate);
+    if (assumeRate) text += Line("frame_rate", RateWithoutStream());
     text += Line("log_file", logName);
     AudioSection(text);
     return text;
@@ -83,18 +92,14 @@ std::string DescriptorDraft::Final(const ProbedPicture& picture, const std::stri
     text += picture.rateStated ? ", " + Rate(picture) + " per second as the stream states\n" : "\n";
     text += AudioComments();
     VideoKeys(text);
-    if (!picture.rateStated) {
+    if (!picture.rateStated && media_.containerRate != 0) {
+        text += "; The stream states no frame rate; the AVI file's header states this one.\n";
+    } else if (!picture.rateStated) {
         text += "; The stream states no frame rate: " + std::string(kAssumedRate) +
                 " per second is assumed. Set the clip's own here.\n";
     }
-    text += Line("frame_rate", Rate(picture));
-    // JPEG images say nothing of fields: they are read as whole pictures unless told otherwise.
-    if (media_.codec == "jpeg" && media_.container.empty() && picture.fieldType == "progressive") {
-        text += "; The stream states no field order: the pictures are read as progressive. If they hold two\n"
-                "; fields each, say which comes first:\n; field_type=TFF\n";
-    } else {
-        text += Line("field_type", picture.fieldType);
-    }
+    text += Line("frame_rate", picture.rateStated ? Rate(picture) : RateWithoutStream());
+    text += Line("field_type", picture.fieldType);
     text += Line("num_frames", std::to_string(picture.frames));
     if (picture.mediaSize >= 0) text += Line(kCountedSizeKey, std::to_string(picture.mediaSize));
     AudioSection(text);

@@ -25,7 +25,8 @@ struct ProbedPicture {
 
 class DescriptorDraft {
 public:
-    // The rate assumed for a stream that states none: the user is asked to set the right one.
+    // The rate assumed for a stream that states none, in a container that states none either:
+    // the user is asked to set the right one.
     static constexpr char kAssumedRate[] = "25";
 
     // The names as the descriptor will hold them (relative to its folder, or absolute); the
@@ -41,6 +42,8 @@ public:
     std::string Final(const ProbedPicture& picture, const std::string& source) const;
 
 private:
+    // The rate for a stream that states none: the container's, or the assumed one.
+    std::string RateWithoutStream() const;
     void VideoKeys(std::string& text) const;
     void AudioSection(std::string& text) const;
     std::string AudioComments() const;

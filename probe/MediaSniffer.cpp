@@ -5,7 +5,8 @@
 
 #include "audio/CAviAudioSource.h"
 #include "common/FileAccess.h"
-#include "input/CAviFeeder.h"
+#include "input/AviRiffWalker.h"
+#include "input/RiffReader.h"
 #include "input/CTSDemuxFeeder.h"
 #include "input/StreamTypes.h"
 #include "input/TsProgram.h"
@@ -45,11 +46,23 @@ std::string ElementaryStreamCodec(const std::vector<std::uint8_t>& head) {
             if (code == 0xB3) return "mpeg2";
             if (code == 0x0F && (head[i + 4] >> 6) == 3) return "vc1";
             if ((code & 0x80) == 0 && (code & 0x60) != 0 && (code & 0x1F) == 7) codec = "h264";
+            // A second view's own stream starts with its subset sequence parameter set.
+            if ((code & 0x80) == 0 && (code & 0x60) != 0 && (code & 0x1F) == 15) return "mvc";
         } else if ((code & 0x80) == 0 && (code & 0x60) != 0 && (code & 0x1F) == 15) {
             return "mvc";
         }
     }
     return codec;
+}
+
+// Whether an H.264 stream holds a base view: a sequence parameter set (type 7).
+bool HasBaseView(const std::vector<std::uint8_t>& head) {
+    for (std::size_t i = 0; i + 4 < head.size(); ++i) {
+        if (head[i] != 0 || head[i + 1] != 0 || head[i + 2] != 1) continue;
+        const std::uint8_t code = head[i + 3];
+        if ((code & 0x80) == 0 && (code & 0x60) != 0 && (code & 0x1F) == 7) return true;
+    }
+    return false;
 }
 
 const char* CodecName(const std::string& codec) {
@@ -69,6 +82,7 @@ bool MediaSniffer::Fail(const std::string& why) {
 
 bool MediaSniffer::Sniff(const std::string& path, SniffedMedia* media) {
     *media = SniffedMedia{};
+    dependentViewOnly_ = false;
     failure_.clear();
     if (IsPipePath(path)) return Fail("a pipe can be read once only, so it cannot be looked at first: write its descriptor by hand");
     platform::FileHandle file = OpenForReading(path);
@@ -90,6 +104,11 @@ bool MediaSniffer::Sniff(const std::string& path, SniffedMedia* media) {
         return true;
     }
     media->codec = ElementaryStreamCodec(head);
+    if (media->codec == "mvc" && !HasBaseView(head)) {
+        dependentViewOnly_ = true;
+        media->summary = "the second view of an H.264 stereo pair in an elementary stream";
+        return true;
+    }
     if (!media->codec.empty()) {
         media->summary = std::string(CodecName(media->codec)) + " elementary stream";
         return true;
@@ -102,6 +121,7 @@ bool MediaSniffer::Sniff(const std::string& path, SniffedMedia* media) {
 }
 
 bool MediaSniffer::SniffTransportStream(const std::string& path, std::uint32_t packetSize, SniffedMedia* media) {
+    dependentViewOnly_ = false;
     media->container = packetSize == 192 ? "M2TS" : "TS";
     CTSDemuxFeeder feeder;
     feeder.SetTsStream(path, 0);
@@ -124,6 +144,16 @@ bool MediaSniffer::SniffTransportStream(const std::string& path, std::uint32_t p
         }
         media->videoPid = stream.pid;
     }
+    if (media->videoPid == 0 && dependentView) {
+        // The second view of a stereo pair in a file of its own.
+        for (const TsProgramStream& stream : program.streams)
+            if (stream.streamType == kStreamTypeMvcDependentView && media->videoPid == 0) media->videoPid = stream.pid;
+        media->codec = "mvc";
+        dependentViewOnly_ = true;
+        media->summary = "the second view of an H.264 stereo pair in a transport stream (PID " +
+                         std::to_string(media->videoPid) + ")";
+        return true;
+    }
     if (media->videoPid == 0) {
         return Fail("a transport stream, but its program " + std::to_string(program.number) +
                     " holds no H.264, MPEG-2 or VC-1 video");
@@ -139,7 +169,16 @@ bool MediaSniffer::SniffTransportStream(const std::string& path, std::uint32_t p
 }
 
 bool MediaSniffer::SniffAvi(const std::string& path, SniffedMedia* media) {
-    if (!CAviFeeder::IsAviFile(path)) return Fail("an AVI file (RIFF AVI), but not one whose headers can be read");
+    RiffReader reader;
+    AviRiffWalker walker(reader);
+    if (!reader.Open(path) || !walker.ReadHeaders()) {
+        return Fail("an AVI file (RIFF AVI), but it " + (walker.Problem().empty() ? std::string("cannot be read") : walker.Problem()));
+    }
+    if (walker.VideoStream() < 0) return Fail("an AVI file without a video stream");
+    if (walker.VideoRate() != 0 && walker.VideoScale() != 0) {
+        media->containerRate = walker.VideoRate();
+        media->containerScale = walker.VideoScale();
+    }
     media->codec = "jpeg";
     media->container = "AVI";
     media->summary = "motion JPEG in an AVI file";
@@ -158,10 +197,10 @@ bool MediaSniffer::SniffDependentView(const std::string& path, const SniffedMedi
     if (!Sniff(path, view)) return false;
     const bool baseInTs = !base.container.empty();
     const bool viewInTs = view->container == "TS" || view->container == "M2TS";
-    if (baseInTs != viewInTs || (view->codec != "h264" && view->codec != "mvc" && !viewInTs)) {
-        return Fail(std::string("the second view of a stereo pair is an H.264 stream ") +
-                    (baseInTs ? "in a transport stream, as the first file is" : "in an elementary stream, as the first file is") +
-                    "; this is " + view->summary);
+    if (!dependentViewOnly_ || baseInTs != viewInTs) {
+        return Fail(std::string("the second file of a stereo pair holds the second view of the first, ") +
+                    (baseInTs ? "in a transport stream" : "in an elementary stream") + " as the first file is; this is " +
+                    view->summary);
     }
     return true;
 }

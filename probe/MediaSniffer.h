@@ -26,6 +26,10 @@ struct SniffedMedia {
     std::vector<TsAudioTrack> audioTracks;
     // Streams of the program that are neither the video nor sound this importer reads.
     std::vector<std::string> passedOver;
+    // The pictures per second the container states (an AVI file's stream header), rate over
+    // scale; 0 when it states none, and for the others, whose streams state their own.
+    std::uint32_t containerRate = 0;
+    std::uint32_t containerScale = 0;
     // An AVI file's PCM sound.
     bool aviAudio = false;
     std::uint32_t aviSampleRate = 0;
@@ -45,6 +49,8 @@ public:
     bool SniffDependentView(const std::string& path, const SniffedMedia& base, SniffedMedia* view);
 
     const std::string& Failure() const { return failure_; }
+    // Whether the file sniffed last holds only the second view of a stereo pair.
+    bool DependentViewOnly() const { return dependentViewOnly_; }
 
 private:
     bool SniffTransportStream(const std::string& path, std::uint32_t packetSize, SniffedMedia* media);
@@ -52,6 +58,7 @@ private:
     bool Fail(const std::string& why);
 
     std::string failure_;
+    bool dependentViewOnly_ = false;
 };
 
 }  // namespace qivo

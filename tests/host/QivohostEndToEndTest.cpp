@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HostMedia.h"
 #include "HostRun.h"
 #include "host/Host.h"
 #include "host/PluginDriver.h"
@@ -191,18 +192,7 @@ INSTANTIATE_TEST_SUITE_P(TransportStream, FrameJumpTest, ::testing::ValuesIn(kJu
 // Stereo
 
 // The stereo tests' clips (tests/mvc): two x264 encodes and the two-view stream built of them.
-std::string StereoMedia(const std::string& name) {
-    static const std::string folder = [] {
-        const std::string builder = std::string(QIVO_BIN_DIR) + "/mvc_clip_builder";
-        if (!Exists(builder)) return std::string();
-        std::string script = QIVO_HOST_FIXTURE_SCRIPT;
-        script = script.substr(0, script.rfind("/tests/host/")) + "/tests/mvc/make_mvc_media.sh";
-        const std::string dir = std::string(QIVO_BIN_DIR) + "/../media/mvc";
-        if (std::system(("bash '" + script + "' '" + dir + "' '" + builder + "'").c_str()) != 0) return std::string();
-        return dir;
-    }();
-    return folder.empty() ? folder : folder + "/" + name;
-}
+using qivo_test::StereoMedia;
 
 enum class Eye { kLeft, kRight };
 enum class Stack { kNone, kSideBySide, kTopAndBottom };

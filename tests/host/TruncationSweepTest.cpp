@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "HostMedia.h"
 #include "HostRun.h"
 #include "tests/support/GeneratedMedia.h"
 
@@ -40,18 +41,7 @@ std::string AviMedia(const std::string& name) {
     return qivo_test::GeneratedMedia(QIVO_AVI_FIXTURE_SCRIPT, std::string(QIVO_BIN_DIR) + "/../media/avi", name);
 }
 std::string Sample(const std::string& name) { return std::string(QIVO_SAMPLES_DIR) + "/" + name; }
-// Two views the runtime decodes, made by the clip builder of the stereo tests.
-std::string StereoMedia(const std::string& name) {
-    static const std::string folder = [] {
-        std::string script = QIVO_HOST_FIXTURE_SCRIPT;
-        script = script.substr(0, script.rfind("/tests/host/")) + "/tests/mvc/make_mvc_media.sh";
-        const std::string dir = std::string(QIVO_BIN_DIR) + "/../media/mvc";
-        const std::string builder = std::string(QIVO_BIN_DIR) + "/mvc_clip_builder";
-        if (std::system(("bash '" + script + "' '" + dir + "' '" + builder + "'").c_str()) != 0) return std::string();
-        return dir;
-    }();
-    return folder + "/" + name;
-}
+using qivo_test::StereoMedia;
 
 // A clip kind: the file that is damaged, where the descriptor names it, and the rest of the
 // descriptor. Audio kinds come with a small undamaged raw video. Elementary streams state the
