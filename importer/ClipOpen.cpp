@@ -22,6 +22,7 @@
 #include "importer/ReadDescriptor.h"
 #include "input/CAviFeeder.h"
 #include "input/CTSDemuxFeeder.h"
+#include "input/EsPictureCounter.h"
 #include "input/StreamTypes.h"
 #include "platform/Diagnostics.h"
 #include "platform/Utf.h"
@@ -120,6 +121,27 @@ void CountAviFrames(ClipRecord& record, std::int64_t mediaSize) {
         return;
     const std::int64_t counted = CAviFeeder::CountPictures(settings.inputFiles.front());
     // One that cannot be read as an AVI file is refused by its reader with the reason.
+    if (counted > 0) StoreFrameCount(record, counted, mediaSize);
+}
+
+// An elementary stream does not say how many pictures it holds either: its start codes and
+// headers are read (nothing is decoded), and the count is kept as a transport stream's is. A
+// stream in which no picture is found keeps no count, and is refused as before; a pipe is never
+// counted.
+void CountElementaryStreamFrames(ClipRecord& record, std::int64_t mediaSize) {
+    const SourceSettings& settings = record.frameSource->settings;
+    if (settings.frameCount > 0 || settings.codec == 0 || settings.isTransportStream || settings.isAvi ||
+        settings.inputFiles.empty() || IsPipePath(settings.inputFiles.front()))
+        return;
+    // Two-file stereo: the base view's file, whose pictures the views' pairs follow.
+    const std::string& file = settings.inputFiles.front();
+    if (settings.codec == MFX_CODEC_JPEG && CAviFeeder::IsAviFile(file)) return;
+    const std::int64_t counted = EsPictureCounter::CountFile(file, settings.codec);
+    if (counted < 0) {
+        const int error = errno;
+        LogError(record, "Cannot read " + file + " to count its pictures: " + std::strerror(error) + ".");
+        return;
+    }
     if (counted > 0) StoreFrameCount(record, counted, mediaSize);
 }
 
@@ -333,6 +355,7 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
         ForgetStaleCount(*record, notes, mediaSize);
         CountAviFrames(*record, mediaSize);
         CountTransportStreamFrames(*record, mediaSize);
+        CountElementaryStreamFrames(*record, mediaSize);
     }
 
     record->videoPresent = 0;
