@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <mfxjpeg.h>
-
 #include "common/FileAccess.h"
 #include "mfxsw/AvcHeaderParser.h"
 #include "mfxsw/BitReader.h"

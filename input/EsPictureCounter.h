@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <mfxstructures.h>
+// After the structures, which it needs: MFX_CODEC_JPEG.
+#include <mfxjpeg.h>
 
 namespace qivo {
 

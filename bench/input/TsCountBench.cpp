@@ -4,7 +4,6 @@
 // Usage: ts_count_bench [FILE.ts [STREAM_TYPE [ROUNDS]]]
 // Without a file it makes (once) a ~128 MB H.264 stream in the build tree.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,18 +11,11 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "input/CTSDemuxFeeder.h"
 
-namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-}  // namespace
+using qivo_bench::Median;
+using qivo_bench::Seconds;
 
 int main(int argc, char** argv) {
     std::string file = argc > 1 ? argv[1] : QIVO_BENCH_TS;

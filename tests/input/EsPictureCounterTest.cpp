@@ -14,8 +14,6 @@
 
 #include "InputTestSupport.h"
 #include "input/EsPictureCounter.h"
-
-#include <mfxjpeg.h>
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/GeneratedMedia.h"
 
