@@ -1,6 +1,6 @@
 // Pictures through MLT: every picture the producer hands over equals ffmpeg's decode of the
 // media (or the raw clip itself), for whole clips, a cut deep inside a clip, a playlist of three
-// cuts, and a profile at another rate than the clip's. Once through Debian's melt with the
+// cuts, a profile at another rate than the clip's, and a transport stream given bare. Once through Debian's melt with the
 // command an editor's export uses, once read straight from MLT's frames in this process.
 
 #include <gtest/gtest.h>
@@ -22,7 +22,15 @@ using namespace qivo_mlt_test;
 struct CutOf {
     const char* clip;
     int in = -1, out = -1;
+    // The media itself is given to the producer, which probes a descriptor for it.
+    bool bare = false;
 };
+
+// What the producer is given for a cut: the clip's descriptor, or its bare media.
+std::string Resource(const std::string& folder, const CutOf& cut) {
+    const TestClip& clip = ClipNamed(cut.clip);
+    return cut.bare ? clip.media() : WriteDescriptor(folder, clip);
+}
 
 // Frames first to last of a clip, each shown `times` times.
 struct Shown {
@@ -51,6 +59,7 @@ const PictureCase kCases[] = {
      {{"h264ts", 30, 35}, {"mpeg2", 3, 7}, {"h264", 0, 2}},
      {{"h264ts", 30, 35}, {"mpeg2", 3, 7}, {"h264", 0, 2}}},
     {"ProfileAtTwiceTheClipRate", kProfile320p50, {{"h264ts", 0, 9}}, {{"h264ts", 0, 4, 2}}},
+    {"BareTransportStream", kProfile320p25, {{"h264ts", -1, -1, true}}, {{"h264ts", 0, 35}}},
 };
 
 std::vector<std::string> ExpectedFrames(const PictureCase& c) {
@@ -93,7 +102,7 @@ TEST_P(PictureTest, MeltWritesEveryPictureOfTheCuts) {
     qivo_test::WriteFile(dir.File("clip.profile"), c.profile);
     std::string args;
     for (const CutOf& cut : c.cuts) {
-        args += "'" + WriteDescriptor(dir.Path(), ClipNamed(cut.clip)) + "' ";
+        args += "'qivo:" + Resource(dir.Path(), cut) + "' ";
         if (cut.in >= 0) args += "in=" + std::to_string(cut.in) + " out=" + std::to_string(cut.out) + " ";
     }
     args += "-profile '" + dir.File("clip.profile") + "' -consumer avformat:" + dir.File("out.y4m") +
@@ -119,7 +128,7 @@ TEST_P(PictureTest, MltFramesHoldEveryPictureOfTheCuts) {
     qivo_test::TempDir dir;
     std::vector<Cut> cuts;
     for (const CutOf& cut : c.cuts) {
-        cuts.push_back({"qivo:" + WriteDescriptor(dir.Path(), ClipNamed(cut.clip)), cut.in, cut.out});
+        cuts.push_back({"qivo:" + Resource(dir.Path(), cut), cut.in, cut.out});
     }
     const std::string consumer = c.topFieldFirst ? std::string("consumer.top_field_first=") + c.topFieldFirst : "";
     EXPECT_EQ(Md5s(InProcessMlt::Get().Render(c.profile, cuts, consumer)), Md5s(ExpectedFrames(c)));
