@@ -55,6 +55,13 @@ std::string PluginLibrary::ProgramFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+std::string PluginLibrary::ForProgram(const std::string& file) {
+    const std::string folder = ProgramFolder();
+    const std::string beside = folder + file;
+    if (::access(beside.c_str(), F_OK) == 0) return beside;
+    return folder + QIVO_INSTALLED_PLUGIN_FOLDER "/" + file;
+}
+
 void PluginLibrary::Unload() {
     entry_ = nullptr;
     if (module_) {

@@ -23,6 +23,11 @@ public:
     // The folder of the running program, with a trailing slash.
     static std::string ProgramFolder();
 
+    // Where the host program finds the plug-in FILE: beside itself, as in the build tree where
+    // every binary lands in one folder; otherwise in the installed plug-in folder, which the
+    // install places at a fixed path relative to the program's own (../lib/x86_64-linux-gnu/qivo/ from bin/ on Debian).
+    static std::string ForProgram(const std::string& file);
+
     bool Loaded() const { return entry_ != nullptr; }
     ImportEntryFunc Entry() const { return entry_; }
     const std::string& Path() const { return path_; }

@@ -11,6 +11,7 @@ packages=(
   melt libmlt-dev libmlt++-dev
   clang libclang-rt-14-dev
   strace
+  dpkg-dev file
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -68,9 +69,14 @@ TEST(InstallTest, AUserPrefixNeedsNoRoot) {
     char link[4096] = {};
     ASSERT_GT(::readlink((modules + "/libmltqivo.so").c_str(), link, sizeof link - 1), 0);
     EXPECT_EQ(std::string(link), "qivo/libmltqivo.so");
-    for (const char* file : {"libmltqivo.so", "libQIVOImport.so", "libmfxsw64.so.1"}) {
+    // The plug-in is reached through a link into its own folder, where its runtime lies.
+    for (const char* file : {"libmltqivo.so", "libQIVOImport.so"}) {
         EXPECT_EQ(::access((modules + "/qivo/" + file).c_str(), R_OK), 0) << file;
     }
+    char real[PATH_MAX] = {};
+    ASSERT_NE(::realpath((modules + "/qivo/libQIVOImport.so").c_str(), real), nullptr);
+    const std::string pluginFolder = std::string(real).substr(0, std::string(real).rfind('/'));
+    EXPECT_EQ(::access((pluginFolder + "/libmfxsw64.so.1").c_str(), R_OK), 0) << pluginFolder;
     for (const char* script : {"make_mlt_env.sh", "loader_rule.sh"}) {
         EXPECT_EQ(::access((data + "/" + script).c_str(), X_OK), 0) << script;
     }
