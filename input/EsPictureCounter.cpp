@@ -22,7 +22,7 @@ constexpr std::size_t kHeaderBytes = 64;
 constexpr std::uint8_t kAvcSlice = 1, kAvcIdr = 5, kAvcSps = 7, kAvcPps = 8;
 constexpr std::uint8_t kMpeg2Picture = 0x00, kMpeg2LastSlice = 0xAF, kMpeg2Sequence = 0xB3,
                        kMpeg2Extension = 0xB5, kMpeg2Gop = 0xB8;
-constexpr std::uint8_t kMpeg2PictureCodingExtension = 8;
+constexpr std::uint8_t kMpeg2SequenceExtension = 1, kMpeg2PictureCodingExtension = 8;
 constexpr std::uint32_t kMpeg2Frame = 3, kMpeg2I = 1, kMpeg2P = 2, kMpeg2B = 3;
 constexpr std::uint8_t kVc1Frame = 0x0D, kVc1Sequence = 0x0F;
 constexpr std::uint8_t kJpegSoi = 0xD8, kJpegEoi = 0xD9, kJpegSos = 0xDA, kJpegTem = 0x01, kJpegApp0 = 0xE0;
@@ -72,6 +72,7 @@ void EsPictureCounter::Finish() {
         return;
     }
     ScanUnits(true);
+    if (codec_ == MFX_CODEC_MPEG2) Mpeg2End();
 }
 
 // buffer_ holds, when unitPending_, a unit whose start code is at 0 and whose first bytes were
@@ -119,8 +120,8 @@ void EsPictureCounter::Unit(const std::uint8_t* payload, std::size_t size) {
 // second view's slices (20) belong to the access unit whose base picture is counted.
 void EsPictureCounter::AvcUnit(const std::uint8_t* payload, std::size_t size) {
     switch (payload[0] & 0x1F) {
-        case kAvcSps: AvcSps(payload + 1, size - 1); break;
-        case kAvcPps: AvcPps(payload + 1, size - 1); break;
+        case kAvcSps: AvcSps(payload + 1, std::min(size, kParameterSetBytes) - 1); break;
+        case kAvcPps: AvcPps(payload + 1, std::min(size, kParameterSetBytes) - 1); break;
         case kAvcSlice:
         case kAvcIdr: AvcSlice(payload, std::min(size, kHeaderBytes)); break;
         default: break;
@@ -134,12 +135,14 @@ void EsPictureCounter::AvcSps(const std::uint8_t* payload, std::size_t size) {
     const std::uint32_t id = bits.Ue();
     if (id > 31) return;
     if (mfxsw::AvcHeaderParser::HasChromaFields(profile)) {
-        if (bits.Ue() == 3) bits.Flag();  // chroma_format_idc, separate_colour_plane_flag
+        const std::uint32_t chromaFormat = bits.Ue();
+        if (chromaFormat == 3) bits.Flag();  // separate_colour_plane_flag
         bits.Ue();
         bits.Ue();
         bits.Flag();
         if (bits.Flag()) {
-            for (int i = 0; i < 8; ++i)
+            const int lists = chromaFormat == 3 ? 12 : 8;
+            for (int i = 0; i < lists; ++i)
                 if (bits.Flag() && !mfxsw::AvcHeaderParser::SkipScalingList(bits, i < 6 ? 16 : 64)) return;
         }
     }
@@ -221,12 +224,15 @@ void EsPictureCounter::AvcSlice(const std::uint8_t* payload, std::size_t size) {
     key.idr = (payload[0] & 0x1F) == kAvcIdr;
     mfxsw::BitReader bits(payload + 1, size - 1, true);
     bits.Ue();  // first_mb_in_slice
-    bits.Ue();  // slice_type
+    const std::uint32_t sliceType = bits.Ue() % 5;
+    key.intra = sliceType == 2 || sliceType == 4;  // I, SI
     key.ppsId = bits.Ue();
     if (key.ppsId > 255 || !pps_[key.ppsId].valid) return;
     const AvcPictureParameters& pps = pps_[key.ppsId];
     const AvcSequence& sps = sps_[pps.spsId];
     if (!sps.valid) return;
+    key.pocType = sps.pocType;
+    key.log2MaxPocLsb = sps.log2MaxPocLsb;
     key.frameNum = bits.U(sps.log2MaxFrameNum);
     if (!sps.frameMbsOnly) {
         key.fieldPic = bits.Flag();
@@ -242,21 +248,49 @@ void EsPictureCounter::AvcSlice(const std::uint8_t* payload, std::size_t size) {
     }
     const std::uint32_t redundantPicCnt = pps.redundantPicCntPresent ? bits.Ue() : 0;
     if (bits.Overrun() || redundantPicCnt > 0) return;
-    if (havePicture_ && key == lastPicture_) return;  // a further slice of the same picture
+    if (havePicture_ && key.SamePicture(lastPicture_)) return;  // a further slice of the same picture
     havePicture_ = true;
     lastPicture_ = key;
     if (!key.fieldPic) {
         // A first field left without its pair is never shown.
         firstFieldWaiting_ = false;
-        ++count_;
+        if (AvcShown(key)) ++count_;
     } else if (firstFieldWaiting_ && firstField_.bottomField != key.bottomField &&
                firstField_.frameNum == key.frameNum) {
         firstFieldWaiting_ = false;
-        ++count_;
+        if (AvcShown(firstField_)) ++count_;
     } else {
         firstFieldWaiting_ = true;
         firstField_ = key;
     }
+}
+
+// libavcodec shows a picture once a picture it could decode whole (an IDR picture, an intra
+// picture at a recovery point) has been shown, and every picture shown after that one. Where
+// the order counts are lsb values, "shown before" is a lower count than the intra picture's;
+// with other order counts pictures are shown in decoding order.
+bool EsPictureCounter::AvcShown(const AvcPictureKey& picture) {
+    if (picture.idr) avcStart_ = AvcStart::kShowingAll;
+    switch (avcStart_) {
+        case AvcStart::kAwaitingIntra:
+            if (!picture.intra) return false;
+            avcStart_ = AvcStart::kAfterIntra;
+            startPicture_ = picture;
+            return true;
+        case AvcStart::kAfterIntra: {
+            if (picture.intra) {
+                avcStart_ = AvcStart::kShowingAll;
+                return true;
+            }
+            if (picture.pocType != 0 || startPicture_.pocType != 0) return true;
+            // The difference of the two lsb values, taken the short way round.
+            const std::uint32_t max = 1u << picture.log2MaxPocLsb;
+            const std::uint32_t ahead = (picture.pocLsb - startPicture_.pocLsb) & (max - 1);
+            return ahead < max / 2;
+        }
+        case AvcStart::kShowingAll: break;
+    }
+    return true;
 }
 
 // A picture is decoded from its first slice on, so it is taken when that slice comes: by then
@@ -276,6 +310,10 @@ void EsPictureCounter::Mpeg2Unit(const std::uint8_t* payload, std::size_t size) 
         // extension id (4 bits), f_codes (16), intra_dc_precision (2), picture_structure (2)
         if (mpeg2PicturePending_ && size >= 4 && (payload[1] >> 4) == kMpeg2PictureCodingExtension)
             mpeg2Picture_.structure = payload[3] & 3u;
+        // extension id (4), profile and level (8), progressive_sequence (1), chroma_format (2),
+        // size extensions (4), bit_rate_extension (12), marker (1), vbv_buffer_size_extension (8),
+        // low_delay
+        if (size >= 7 && (payload[1] >> 4) == kMpeg2SequenceExtension) lowDelay_ = (payload[6] & 0x80) != 0;
     } else if (code >= 0x01 && code <= kMpeg2LastSlice) {
         if (mpeg2PicturePending_) Mpeg2FirstSlice();
         mpeg2PicturePending_ = false;
@@ -283,8 +321,10 @@ void EsPictureCounter::Mpeg2Unit(const std::uint8_t* payload, std::size_t size) 
 }
 
 // libavcodec starts a frame with a frame picture or with every other field picture, whatever
-// their parities. A B picture before two reference pictures of an open GOP (a stream that starts
-// at such a GOP) is skipped.
+// their parities. A B picture is shown at once, except at the start of a stream that has no past
+// reference for it, where an open GOP's leading B pictures are left out; an I or P picture
+// shows the picture before it, which is the grey stand-in when a stream starts with a P picture.
+// A low-delay stream shows every picture at once.
 void EsPictureCounter::Mpeg2FirstSlice() {
     if (mpeg2Picture_.structure != kMpeg2Frame) {
         mpeg2FirstField_ = !mpeg2FirstField_;
@@ -293,9 +333,22 @@ void EsPictureCounter::Mpeg2FirstSlice() {
         mpeg2FirstField_ = false;
     }
     const std::uint32_t type = mpeg2Picture_.codingType;
-    if (type == kMpeg2B && referencePictures_ < 2 && !closedGop_) return;
-    if ((type == kMpeg2I || type == kMpeg2P) && referencePictures_ < 2) ++referencePictures_;
-    ++count_;
+    if (type == kMpeg2B) {
+        if (!mpeg2Past_ && !closedGop_) return;
+        mpeg2Past_ = true;
+        mpeg2Future_ = true;
+        ++count_;
+        return;
+    }
+    if (type != kMpeg2I && type != kMpeg2P) return;
+    mpeg2Past_ = mpeg2Future_ || type == kMpeg2P;
+    mpeg2Future_ = true;
+    if (mpeg2Past_ || lowDelay_) ++count_;
+}
+
+void EsPictureCounter::Mpeg2End() {
+    if (mpeg2Future_ && !lowDelay_) ++count_;
+    mpeg2Future_ = false;
 }
 
 // Advanced profile: one frame start code per frame; the second field of an interlaced frame has

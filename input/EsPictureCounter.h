@@ -44,9 +44,17 @@ private:
     // What tells one primary picture from the next (7.4.1.2.4).
     struct AvcPictureKey {
         std::uint32_t frameNum = 0, ppsId = 0, idrPicId = 0, pocLsb = 0;
+        // Not a field of the key: the first slice's, and the order count's width.
+        bool intra = false;
+        std::uint32_t pocType = 0, log2MaxPocLsb = 4;
         bool fieldPic = false, bottomField = false, reference = false, idr = false;
         std::int32_t deltaPocBottom = 0, deltaPoc0 = 0, deltaPoc1 = 0;
-        bool operator==(const AvcPictureKey&) const = default;
+        bool SamePicture(const AvcPictureKey& o) const {
+            return frameNum == o.frameNum && ppsId == o.ppsId && idrPicId == o.idrPicId && pocLsb == o.pocLsb &&
+                   fieldPic == o.fieldPic && bottomField == o.bottomField && reference == o.reference &&
+                   idr == o.idr && deltaPocBottom == o.deltaPocBottom && deltaPoc0 == o.deltaPoc0 &&
+                   deltaPoc1 == o.deltaPoc1;
+        }
     };
     // An MPEG-2 picture whose header has been read and whose first slice has not come yet.
     struct Mpeg2Picture {
@@ -62,8 +70,11 @@ private:
     void AvcSps(const std::uint8_t* payload, std::size_t size);
     void AvcPps(const std::uint8_t* payload, std::size_t size);
     void AvcSlice(const std::uint8_t* payload, std::size_t size);
+    // Whether libavcodec shows a picture (or field pair) of a stream that did not start with IDR.
+    bool AvcShown(const AvcPictureKey& picture);
     void Mpeg2Unit(const std::uint8_t* payload, std::size_t size);
     void Mpeg2FirstSlice();
+    void Mpeg2End();
     void Vc1Unit(const std::uint8_t* payload, std::size_t size);
     // Motion JPEG, walked marker by marker.
     void JpegBytes(const std::uint8_t* data, std::size_t size);
@@ -86,6 +97,12 @@ private:
     AvcPictureKey lastPicture_;
     bool firstFieldWaiting_ = false;  // a first field whose pair may follow
     AvcPictureKey firstField_;
+    // A stream that starts elsewhere than at an IDR picture shows pictures from its first intra
+    // picture on, save those shown before that one (they predict from what is not there), until
+    // the next intra picture.
+    enum class AvcStart { kAwaitingIntra, kAfterIntra, kShowingAll };
+    AvcStart avcStart_ = AvcStart::kAwaitingIntra;
+    AvcPictureKey startPicture_;
 
     // MPEG-2 and VC-1: pictures before the first sequence header are never decoded.
     bool sequenceSeen_ = false;
@@ -93,7 +110,11 @@ private:
     Mpeg2Picture mpeg2Picture_;
     bool mpeg2FirstField_ = false;  // libavcodec's first_field: toggled by every field picture
     bool closedGop_ = false;
-    int referencePictures_ = 0;     // up to 2: a B picture needs both of its references
+    bool lowDelay_ = false;
+    // libavcodec's past and future reference pictures (or the grey stand-ins it makes for
+    // missing ones): a frame picture or first field of I or P shows the past reference once it
+    // has become the future one, and the last future reference is shown at the end.
+    bool mpeg2Past_ = false, mpeg2Future_ = false;
 
     // JPEG
     enum class JpegState { kSeekImage, kMarker, kMarkerCode, kLength, kSegment, kEntropy, kEntropyCode };

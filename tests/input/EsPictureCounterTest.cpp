@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Frame pictures and field pairs (a conformance stream).
         CountCase{"H264Paff", [] { return Sample("HCAFF1_HHI.264"); }, MFX_CODEC_AVC},
         CountCase{"H264BPyramid", [] { return CountMedia("h264_pyramid.264"); }, MFX_CODEC_AVC},
+        CountCase{"H264StartingAtAnOpenGop", [] { return CountMedia("h264_open_gop.264"); }, MFX_CODEC_AVC},
         CountCase{"H264LastPictureCut", [] { return CountMedia("h264_truncated.264"); }, MFX_CODEC_AVC},
         // One stream holding both views: ffmpeg decodes its base view.
         CountCase{"MvcOneStreamConformance", [] { return Sample("MVCDS-4.264"); }, MFX_CODEC_AVC},
@@ -97,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"Mpeg2Progressive", [] { return CountMedia("mpeg2_progressive.m2v"); }, MFX_CODEC_MPEG2},
         CountCase{"Mpeg2InterlacedFrames", [] { return CountMedia("mpeg2_interlaced.m2v"); }, MFX_CODEC_MPEG2},
         CountCase{"Mpeg2StartingAtAnOpenGop", [] { return CountMedia("mpeg2_open_gop.m2v"); }, MFX_CODEC_MPEG2},
+        CountCase{"Mpeg2StartingAtAPPicture", [] { return CountMedia("mpeg2_p_first.m2v"); }, MFX_CODEC_MPEG2},
         CountCase{"Mpeg2LastPictureCut", [] { return CountMedia("mpeg2_truncated.m2v"); }, MFX_CODEC_MPEG2},
         CountCase{"Vc1AdvancedProfile", [] { return Sample("vc1_ap_720p_from_wmv.vc1"); }, MFX_CODEC_VC1},
         CountCase{"Jpeg", [] { return CountMedia("jpeg.mjpeg"); }, MFX_CODEC_JPEG},
