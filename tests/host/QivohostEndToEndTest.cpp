@@ -656,7 +656,7 @@ const FailureCase kFailureCases[] = {
     {"FramesWithARun", "export {clip} -o {dir}/o.y4m --frames 1 --start 2",
      "qivohost: --frames cannot be combined with --start or --count"},
     {"PathTooLongForTheHost", "info {long}", "qivohost: {long}: path longer than the host's 259 characters"},
-    {"ForeignFile", "info {dir}/clip.txt", "qivohost: {dir}/clip.txt is not a file of this importer"},
+    {"MediaThatIsNotThere", "info {dir}/clip.ts", "qivohost: {dir}/clip.ts: cannot open it: No such file or directory"},
     {"ClipThatCannotOpen", "export {bad} -o {dir}/o.y4m",
      "qivohost: cannot open {bad}: 2, the clip cannot be opened; log {dir}/bad.log: ERROR: "},
 };

@@ -91,9 +91,10 @@ TEST(QivohostTest, UsageAndForeignFiles) {
     const std::string usage =
         "usage:\n"
         "  qivohost open DESCRIPTOR\n"
-        "  qivohost info CLIP.qivo [--json] [--verbose]\n"
-        "  qivohost export CLIP.qivo -o OUT.y4m|- [--audio OUT.wav] [--stream N] [--start F] [--count N] "
-        "[--frames LIST] [--seek start|keyframe] [--verbose]\n";
+        "  qivohost info CLIP.qivo|MEDIA [--json] [--verbose]\n"
+        "  qivohost export CLIP.qivo|MEDIA -o OUT.y4m|- [--audio OUT.wav] [--stream N] [--start F] [--count N] "
+        "[--frames LIST] [--seek start|keyframe] [--verbose]\n"
+        "  qivohost probe MEDIA [MEDIA2] [-o CLIP.qivo] [--verbose]\n";
     qivo_test::TempDir dir;
     for (const char* args : {"", "play x.qivo"}) {
         SCOPED_TRACE(args);
