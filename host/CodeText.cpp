@@ -1,6 +1,6 @@
 #include "host/CodeText.h"
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace host {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "host/FrameBuffer.h"
 #include "host/HostMemory.h"
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 #include "host/SuiteBroker.h"
 
 namespace host {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace host {
 

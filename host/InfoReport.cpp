@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/CodeText.h"
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace host {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/Host.h"
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace host {
 

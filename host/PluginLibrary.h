@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace qivo {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "audio/CAudioSource.h"
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 #include "platform/Utf.h"
 #include "source/FrameSource.h"
 

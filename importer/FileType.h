@@ -1,7 +1,7 @@
 #pragma once
 // The one kind of file this importer declares: clip descriptors.
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace qivo {
 

@@ -148,7 +148,9 @@ std::int32_t DeliverFrame(const host::StandardParams* stdParms, host::FileRef fi
     if (source.settings.codec == 0) {
         if (inClip && RawFrameInFile(static_cast<int>(file), w, h, number))
             return ReadRawFrame(static_cast<int>(file), w, h, static_cast<std::int32_t>(number), planes.y, planes.u,
-                                planes.v);
+                                planes.v)
+                       ? host::kResultSuccess
+                       : host::kResultFileSeekFailed;
     } else if (number >= 0 && number <= INT32_MAX) {
         frame = source.GetFrame(static_cast<std::int32_t>(number));
     }

@@ -2,7 +2,7 @@
 // The four host suites a clip uses, acquired at its first open and released at its close, both
 // through the host's suite broker.
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 #include "importer/ClipRecord.h"
 
 namespace qivo {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 #include "importer/AudioDelivery.h"
 #include "importer/ClipInformation.h"
 #include "importer/ClipOpen.h"

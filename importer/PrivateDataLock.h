@@ -2,7 +2,7 @@
 // Holds a clip's private data handle locked for the length of one request and unlocks it on
 // every way out, failures and exceptions included.
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 #include "importer/ClipRecord.h"
 
 namespace qivo {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 
 namespace qivo {
 

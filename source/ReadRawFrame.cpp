@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <limits>
 
-#include "host/HostSdk.h"
 #include "source/SpreadRows.h"
 
 namespace qivo {
@@ -49,27 +48,27 @@ std::int64_t ReadPlane(int fd, std::int64_t offset, const PlaneRead& plane) {
 
 }  // namespace
 
-std::int32_t ReadRawFrame(int fd, std::int32_t width, std::int32_t height, std::int32_t frameNumber,
+bool ReadRawFrame(int fd, std::int32_t width, std::int32_t height, std::int32_t frameNumber,
                           PitchedPlane y, PitchedPlane cb, PitchedPlane cr) {
-    if (width <= 0 || height <= 0 || frameNumber < 0) return host::kResultFileSeekFailed;
+    if (width <= 0 || height <= 0 || frameNumber < 0) return false;
     // In 64 bits: a large picture must not wrap its own size.
     const std::int64_t lumaSize = static_cast<std::int64_t>(width) * height;
     const std::int64_t chromaSize = lumaSize / 4;
     const std::int64_t frameSize = lumaSize + 2 * chromaSize;
-    if (frameNumber > std::numeric_limits<std::int64_t>::max() / frameSize) return host::kResultFileSeekFailed;
+    if (frameNumber > std::numeric_limits<std::int64_t>::max() / frameSize) return false;
     const std::int64_t offset = frameSize * frameNumber;
 
     const PlaneRead luma{y, lumaSize, width, height};
     const PlaneRead blue{cb, chromaSize, width / 2, height / 2};
     const PlaneRead red{cr, chromaSize, width / 2, height / 2};
-    if (!luma.Fits() || !blue.Fits() || !red.Fits()) return host::kResultFileSeekFailed;
+    if (!luma.Fits() || !blue.Fits() || !red.Fits()) return false;
 
     // The luma read is the one that finds out whether the file can be read at that place; the
     // chroma reads that follow it are not examined.
-    if (ReadPlane(fd, offset, luma) < 0) return host::kResultFileSeekFailed;
+    if (ReadPlane(fd, offset, luma) < 0) return false;
     ReadPlane(fd, offset + lumaSize, blue);
     ReadPlane(fd, offset + lumaSize + chromaSize, red);
-    return host::kResultSuccess;
+    return true;
 }
 
 }  // namespace qivo

@@ -14,7 +14,7 @@
 #include "host/AudioTimeline.h"
 #include "host/FrameList.h"
 #include "host/HostError.h"
-#include "host/HostSdk.h"
+#include "sdk/HostSdk.h"
 #include "host/OutputFile.h"
 #include "host/Picture.h"
 #include "host/WavWriter.h"

@@ -60,7 +60,7 @@ struct HostFrame {
                 for (std::size_t i = 0; i < plane->size(); ++i) (*plane)[i] = static_cast<std::uint8_t>(i * 13 + 5);
         }
     }
-    std::int32_t Read(int fd, std::int32_t width, std::int32_t height, std::int32_t frame) {
+    bool Read(int fd, std::int32_t width, std::int32_t height, std::int32_t frame) {
         return qivo::ReadRawFrame(fd, width, height, frame, {y.data(), yPitch}, {cb.data(), cPitch},
                                   {cr.data(), cPitch});
     }
@@ -93,7 +93,7 @@ TEST(ReadRawFrame, FrameComesFromItsOffsetAndItsRowsLandAtTheHostPitch) {
     for (auto [yPitch, cPitch] : {std::pair{720, 360}, std::pair{768, 384}}) {
         SCOPED_TRACE(yPitch);
         HostFrame host(h, yPitch, cPitch);
-        ASSERT_EQ(host.Read(file.Fd(), w, h, 3), 0);
+        ASSERT_TRUE(host.Read(file.Fd(), w, h, 3));
         EXPECT_EQ(RowMismatches(host.y, yPitch, w, h, frame3), 0);
         EXPECT_EQ(RowMismatches(host.cb, cPitch, w / 2, h / 2, frame3 + w * h), 0);
         EXPECT_EQ(RowMismatches(host.cr, cPitch, w / 2, h / 2, frame3 + w * h + w * h / 4), 0);
@@ -110,7 +110,7 @@ TEST(ReadRawFrame, TinyFrameHasChromaRowsOfTwoBytes) {
     for (auto [yPitch, cPitch] : {std::pair{4, 2}, std::pair{8, 4}}) {
         SCOPED_TRACE(yPitch);
         HostFrame host(2, yPitch, cPitch);
-        ASSERT_EQ(host.Read(file.Fd(), 4, 2, 1), 0);
+        ASSERT_TRUE(host.Read(file.Fd(), 4, 2, 1));
         EXPECT_EQ(RowMismatches(host.y, yPitch, 4, 2, 12), 0);
         EXPECT_EQ(RowMismatches(host.cb, cPitch, 2, 1, 20), 0);
         EXPECT_EQ(RowMismatches(host.cr, cPitch, 2, 1, 22), 0);
@@ -124,13 +124,13 @@ TEST(ReadRawFrame, EndOfFileLeavesWhatTheFileCannotGive) {
     const HostFrame before(8, 24, 12, true);
 
     HostFrame beyond = before;
-    ASSERT_EQ(beyond.Read(file.Fd(), 16, 8, 5), 0);
+    ASSERT_TRUE(beyond.Read(file.Fd(), 16, 8, 5));
     EXPECT_EQ(beyond.y, before.y);
     EXPECT_EQ(beyond.cb, before.cb);
     EXPECT_EQ(beyond.cr, before.cr);
 
     HostFrame cut = before;
-    ASSERT_EQ(cut.Read(file.Fd(), 16, 8, 2), 0);
+    ASSERT_TRUE(cut.Read(file.Fd(), 16, 8, 2));
     EXPECT_EQ(RowMismatches(cut.y, 24, 16, 2, 384), 0);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(cut.y[2 * 24 + x], FileByte(384 + 32 + x));
     EXPECT_EQ(Bytes(cut.y.begin() + 3 * 24, cut.y.end()), Bytes(before.y.begin() + 3 * 24, before.y.end()));
@@ -165,9 +165,8 @@ TEST(ReadRawFrame, RefusedRequestsLeaveThePlanesUntouched) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes y(256, 0xEE), cb(64, 0xEE), cr(64, 0xEE);
-        EXPECT_EQ(qivo::ReadRawFrame(c.fd, c.width, c.height, c.frame, {y.data(), c.yPitch}, {cb.data(), c.cbPitch},
-                                     {cr.data(), c.crPitch}),
-                  99);
+        EXPECT_FALSE(qivo::ReadRawFrame(c.fd, c.width, c.height, c.frame, {y.data(), c.yPitch},
+                                        {cb.data(), c.cbPitch}, {cr.data(), c.crPitch}));
         EXPECT_EQ(y, Bytes(256, 0xEE));
         EXPECT_EQ(cb, Bytes(64, 0xEE));
         EXPECT_EQ(cr, Bytes(64, 0xEE));
