@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "devices/PlaneLayout.h"
 #include "platform/d3d/ConsoleWindow.h"
 
 namespace qivo {
@@ -25,53 +26,19 @@ bool FormatOf(mfxU32 fourCC, d3d::DxgiFormat* format) {
     }
 }
 
-bool Lockable(d3d::DxgiFormat format) {
+// The FourCC whose layout a lockable texture format has. The opaque 4:2:0 format is laid out
+// as YV12 is; P8 is a texture or a buffer, one plane either way.
+bool LockableAs(d3d::DxgiFormat format, mfxU32* fourCC) {
     switch (format) {
-        case d3d::DxgiFormat::kNV12:
-        case d3d::DxgiFormat::k420Opaque:
-        case d3d::DxgiFormat::kYUY2:
-        case d3d::DxgiFormat::kB8G8R8A8Unorm:
-        case d3d::DxgiFormat::kR10G10B10A2Unorm:
+        case d3d::DxgiFormat::kNV12: *fourCC = MFX_FOURCC_NV12; return true;
+        case d3d::DxgiFormat::k420Opaque: *fourCC = MFX_FOURCC_YV12; return true;
+        case d3d::DxgiFormat::kYUY2: *fourCC = MFX_FOURCC_YUY2; return true;
+        case d3d::DxgiFormat::kB8G8R8A8Unorm: *fourCC = MFX_FOURCC_RGB4; return true;
+        case d3d::DxgiFormat::kR10G10B10A2Unorm: *fourCC = MFX_FOURCC_A2RGB10; return true;
         case d3d::DxgiFormat::kR16Unorm:
-        case d3d::DxgiFormat::kR16Uint:
-        case d3d::DxgiFormat::kP8: return true;
+        case d3d::DxgiFormat::kR16Uint: *fourCC = MFX_FOURCC_R16; return true;
+        case d3d::DxgiFormat::kP8: *fourCC = MFX_FOURCC_P8; return true;
         default: return false;
-    }
-}
-
-void SetPlanes(d3d::DxgiFormat format, mfxU8* bits, std::uint32_t pitch, std::uint32_t height, mfxFrameData* data) {
-    const std::size_t planeBytes = std::size_t{pitch} * height;
-    // The whole pitch, as the runtime and the writers read it (PitchHigh:PitchLow).
-    data->PitchHigh = static_cast<mfxU16>(pitch >> 16);
-    data->PitchLow = static_cast<mfxU16>(pitch & 0xFFFF);
-    switch (format) {
-        case d3d::DxgiFormat::kNV12:
-            data->Y = bits;
-            data->UV = bits + planeBytes;
-            data->V = data->UV + 1;
-            break;
-        case d3d::DxgiFormat::k420Opaque:
-            data->Y = bits;
-            data->V = bits + planeBytes;
-            data->U = data->V + planeBytes / 4;
-            break;
-        case d3d::DxgiFormat::kYUY2:
-            data->Y = bits;
-            data->U = bits + 1;
-            data->V = bits + 3;
-            break;
-        case d3d::DxgiFormat::kB8G8R8A8Unorm:
-        case d3d::DxgiFormat::kR10G10B10A2Unorm:
-            data->B = bits;
-            data->G = bits + 1;
-            data->R = bits + 2;
-            data->A = bits + 3;
-            break;
-        default:  // R16 and P8
-            data->Y = bits;
-            data->UV = nullptr;
-            data->V = nullptr;
-            break;
     }
 }
 
@@ -239,13 +206,12 @@ mfxStatus D3D11FrameAllocator::LockFrameData(mfxMemId mid, mfxFrameData* data) {
     if (!context_) return MFX_ERR_LOCK_MEMORY;
 
     d3d::MappedSubresource mapped;
-    d3d::DxgiFormat format = d3d::DxgiFormat::kP8;
+    mfxU32 fourCC = MFX_FOURCC_P8;  // a buffer, which has no staging texture
     std::uint32_t height = 0;
     if (frame.staging) {
         d3d::Texture2DDesc desc;
         static_cast<d3d::Texture2D*>(frame.texture)->GetDesc(&desc);
-        if (!Lockable(desc.format)) return MFX_ERR_LOCK_MEMORY;
-        format = desc.format;
+        if (!LockableAs(desc.format, &fourCC)) return MFX_ERR_LOCK_MEMORY;
         height = desc.height;
         if (frame.access == 0 || (frame.access & D3D11MemIdAccess::kRead))
             context_->CopySubresourceRegion(frame.staging, 0, 0, 0, 0, frame.texture, frame.subresource, nullptr);
@@ -263,7 +229,7 @@ mfxStatus D3D11FrameAllocator::LockFrameData(mfxMemId mid, mfxFrameData* data) {
                                          &mapped))) {
         return MFX_ERR_LOCK_MEMORY;
     }
-    SetPlanes(format, static_cast<mfxU8*>(mapped.data), mapped.rowPitch, height, data);
+    SetPlanes(fourCC, static_cast<mfxU8*>(mapped.data), mapped.rowPitch, height, data);
     return MFX_ERR_NONE;
 }
 
@@ -277,14 +243,7 @@ mfxStatus D3D11FrameAllocator::UnlockFrameData(mfxMemId mid, mfxFrameData* data)
     } else {
         context_->Unmap(frame.texture, frame.subresource);
     }
-    if (data) {
-        data->PitchHigh = 0;
-        data->PitchLow = 0;
-        data->Y = nullptr;
-        data->UV = nullptr;
-        data->V = nullptr;
-        data->A = nullptr;
-    }
+    if (data) ClearPlanes(data);
     return MFX_ERR_NONE;
 }
 

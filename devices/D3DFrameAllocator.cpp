@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "devices/PlaneLayout.h"
+
 namespace qivo {
 namespace {
 
@@ -23,15 +25,16 @@ bool FormatOf(mfxU32 fourCC, d3d::Format9* format) {
     }
 }
 
-bool Lockable(d3d::Format9 format) {
+// The FourCC whose layout a lockable surface format has.
+bool LockableAs(d3d::Format9 format, mfxU32* fourCC) {
     switch (format) {
-        case d3d::Format9::kNV12:
-        case d3d::Format9::kYV12:
-        case d3d::Format9::kYUY2:
-        case d3d::Format9::kR8G8B8:
-        case d3d::Format9::kA8R8G8B8:
-        case d3d::Format9::kA2R10G10B10:
-        case d3d::Format9::kP8: return true;
+        case d3d::Format9::kNV12: *fourCC = MFX_FOURCC_NV12; return true;
+        case d3d::Format9::kYV12: *fourCC = MFX_FOURCC_YV12; return true;
+        case d3d::Format9::kYUY2: *fourCC = MFX_FOURCC_YUY2; return true;
+        case d3d::Format9::kR8G8B8: *fourCC = MFX_FOURCC_RGB3; return true;
+        case d3d::Format9::kA8R8G8B8: *fourCC = MFX_FOURCC_RGB4; return true;
+        case d3d::Format9::kA2R10G10B10: *fourCC = MFX_FOURCC_A2RGB10; return true;
+        case d3d::Format9::kP8: *fourCC = MFX_FOURCC_P8; return true;
         default: return false;
     }
 }
@@ -180,50 +183,11 @@ mfxStatus D3DFrameAllocator::LockFrameData(mfxMemId mid, mfxFrameData* data) {
     if (!surface) return MFX_ERR_INVALID_HANDLE;
 
     d3d::SurfaceDesc desc;
-    if (d3d::Failed(surface->GetDesc(&desc)) || !Lockable(desc.format)) return MFX_ERR_LOCK_MEMORY;
+    mfxU32 fourCC = 0;
+    if (d3d::Failed(surface->GetDesc(&desc)) || !LockableAs(desc.format, &fourCC)) return MFX_ERR_LOCK_MEMORY;
     d3d::LockedRect locked;
     if (d3d::Failed(surface->LockRect(&locked, nullptr, d3d::kLockNoSystemLock))) return MFX_ERR_LOCK_MEMORY;
-
-    auto* const bits = static_cast<mfxU8*>(locked.bits);
-    const auto pitch = static_cast<std::uint32_t>(locked.pitch);
-    const std::size_t planeBytes = std::size_t{pitch} * desc.height;
-    // The whole pitch, as the runtime and the writers read it (PitchHigh:PitchLow).
-    data->PitchHigh = static_cast<mfxU16>(pitch >> 16);
-    data->PitchLow = static_cast<mfxU16>(pitch & 0xFFFF);
-    switch (desc.format) {
-        case d3d::Format9::kNV12:
-            data->Y = bits;
-            data->UV = bits + planeBytes;
-            data->V = data->UV + 1;
-            break;
-        case d3d::Format9::kYV12:
-            data->Y = bits;
-            data->V = bits + planeBytes;
-            data->U = data->V + planeBytes / 4;
-            break;
-        case d3d::Format9::kYUY2:
-            data->Y = bits;
-            data->U = bits + 1;
-            data->V = bits + 3;
-            break;
-        case d3d::Format9::kR8G8B8:
-            data->B = bits;
-            data->G = bits + 1;
-            data->R = bits + 2;
-            break;
-        case d3d::Format9::kA8R8G8B8:
-        case d3d::Format9::kA2R10G10B10:
-            data->B = bits;
-            data->G = bits + 1;
-            data->R = bits + 2;
-            data->A = bits + 3;
-            break;
-        default:  // P8
-            data->Y = bits;
-            data->UV = nullptr;
-            data->V = nullptr;
-            break;
-    }
+    SetPlanes(fourCC, static_cast<mfxU8*>(locked.bits), static_cast<std::uint32_t>(locked.pitch), desc.height, data);
     return MFX_ERR_NONE;
 }
 
@@ -233,13 +197,7 @@ mfxStatus D3DFrameAllocator::UnlockFrameData(mfxMemId mid, mfxFrameData* data) {
     if (!surface) return MFX_ERR_INVALID_HANDLE;
     // Unlocking what was not locked changes nothing worth reporting.
     surface->UnlockRect();
-    if (data) {
-        data->PitchHigh = 0;
-        data->PitchLow = 0;
-        data->Y = nullptr;
-        data->UV = nullptr;
-        data->V = nullptr;
-    }
+    if (data) ClearPlanes(data);
     return MFX_ERR_NONE;
 }
 

@@ -24,8 +24,8 @@ public:
     // MFX_ERR_NULL_PTR, MFX_ERR_INVALID_HANDLE (no surface), MFX_ERR_LOCK_MEMORY (a format
     // without a plane layout, or a surface that will not lock); else the pitch and the planes.
     mfxStatus LockFrameData(mfxMemId mid, mfxFrameData* data) override;
-    // MFX_ERR_NULL_PTR, MFX_ERR_INVALID_HANDLE; clears the pitch and the planes of data (all but
-    // A) whether or not the surface was locked.
+    // MFX_ERR_NULL_PTR, MFX_ERR_INVALID_HANDLE; clears the pitch and the planes of data whether
+    // or not the surface was locked.
     mfxStatus UnlockFrameData(mfxMemId mid, mfxFrameData* data) override;
     // The surface.
     mfxStatus GetNativeHandle(mfxMemId mid, mfxHDL* handle) override;

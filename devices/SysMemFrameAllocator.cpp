@@ -7,6 +7,7 @@
 #include <new>
 
 #include "devices/AllocatorParams.h"
+#include "devices/PlaneLayout.h"
 #include "devices/SysMemBufferAllocator.h"
 
 namespace qivo {
@@ -20,17 +21,11 @@ constexpr std::size_t kPictureOffset = 96;
 static_assert(sizeof(mfxFrameInfo) == 68);
 static_assert(kInfoOffset + sizeof(mfxFrameInfo) <= kPictureOffset);
 
-constexpr std::uint64_t kNoPlane = std::numeric_limits<std::uint64_t>::max();
-
-// Where the planes of one frame lie, as offsets from the picture start. mfxFrameData has three
-// plane fields that the formats share: Y or R; UV, U or G; V or B.
+// The size of one frame's picture and the rows its planes are laid out in (PlaneLayout).
 struct Layout {
     std::uint64_t pictureBytes = 0;
     std::uint64_t pitch = 0;
-    std::uint64_t y = 0;
-    std::uint64_t uv = kNoPlane;
-    std::uint64_t v = 0;
-    bool alpha = false;  // A at 3, in the four-byte RGB formats
+    std::uint64_t rows = 0;
 };
 
 // Rows and heights are rounded to 32, which every decoder's surfaces satisfy. All in 64 bits:
@@ -42,27 +37,22 @@ mfxStatus LayoutOf(const mfxFrameInfo& info, Layout* layout) {
     const std::uint64_t chroma = (w / 2) * (h / 2);
     switch (info.FourCC) {
     case MFX_FOURCC_NV12:
-        *layout = {.pictureBytes = plane + 2 * chroma, .pitch = w, .y = 0, .uv = plane, .v = plane + 1};
-        break;
     case MFX_FOURCC_YV12:
-        *layout = {.pictureBytes = plane + 2 * chroma, .pitch = w, .y = 0, .uv = plane + chroma, .v = plane};
+        *layout = {.pictureBytes = plane + 2 * chroma, .pitch = w, .rows = h};
         break;
     case MFX_FOURCC_P010:
-        *layout = {.pictureBytes = 2 * (plane + 2 * chroma), .pitch = 2 * w, .y = 0, .uv = 2 * plane,
-                   .v = 2 * plane + 2};
+        *layout = {.pictureBytes = 2 * (plane + 2 * chroma), .pitch = 2 * w, .rows = h};
         break;
     case MFX_FOURCC_YUY2:
-        *layout = {.pictureBytes = 2 * plane, .pitch = 2 * w, .y = 0, .uv = 1, .v = 3};
+    case MFX_FOURCC_R16:
+        *layout = {.pictureBytes = 2 * plane, .pitch = 2 * w, .rows = h};
         break;
     case MFX_FOURCC_RGB3:
-        *layout = {.pictureBytes = 3 * plane, .pitch = 3 * w, .y = 2, .uv = 1, .v = 0};
+        *layout = {.pictureBytes = 3 * plane, .pitch = 3 * w, .rows = h};
         break;
     case MFX_FOURCC_RGB4:
     case MFX_FOURCC_A2RGB10:
-        *layout = {.pictureBytes = 4 * plane, .pitch = 4 * w, .y = 2, .uv = 1, .v = 0, .alpha = true};
-        break;
-    case MFX_FOURCC_R16:
-        *layout = {.pictureBytes = 2 * plane, .pitch = 2 * w, .y = 0, .uv = kNoPlane, .v = 0};
+        *layout = {.pictureBytes = 4 * plane, .pitch = 4 * w, .rows = h};
         break;
     default:
         return MFX_ERR_UNSUPPORTED;
@@ -131,14 +121,9 @@ mfxStatus SysMemFrameAllocator::LockFrameData(mfxMemId mid, mfxFrameData* data) 
         return layoutStatus;
     }
 
-    mfxU8* const picture = area + kPictureOffset;
-    // The runtime and the writers read the pitch as PitchHigh:PitchLow.
-    data->PitchHigh = static_cast<mfxU16>(layout.pitch >> 16);
-    data->PitchLow = static_cast<mfxU16>(layout.pitch & 0xFFFF);
-    data->Y = picture + layout.y;
-    data->UV = layout.uv == kNoPlane ? nullptr : picture + layout.uv;
-    data->V = picture + layout.v;
-    if (layout.alpha) data->A = picture + 3;
+    // The layout's table and LayoutOf know the same formats, and the sizes fit 32 bits.
+    SetPlanes(info.FourCC, area + kPictureOffset, static_cast<std::uint32_t>(layout.pitch),
+              static_cast<std::uint32_t>(layout.rows), data);
     return MFX_ERR_NONE;
 }
 
@@ -146,13 +131,7 @@ mfxStatus SysMemFrameAllocator::UnlockFrameData(mfxMemId mid, mfxFrameData* data
     if (!buffers_) return MFX_ERR_NOT_INITIALIZED;
     const mfxStatus status = buffers_->Unlock(buffers_->pthis, mid);
     if (status < MFX_ERR_NONE) return status;
-    if (data) {
-        data->PitchHigh = 0;
-        data->PitchLow = 0;
-        data->Y = nullptr;
-        data->UV = nullptr;
-        data->V = nullptr;
-    }
+    if (data) ClearPlanes(data);
     return MFX_ERR_NONE;
 }
 

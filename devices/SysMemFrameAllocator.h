@@ -28,7 +28,7 @@ public:
     // planes and pitch (PitchHigh included) in data, valid as long as the frame exists.
     mfxStatus LockFrameData(mfxMemId mid, mfxFrameData* data) override;
     // MFX_ERR_NOT_INITIALIZED or the buffer allocator's error; clears the pitch and the planes
-    // of data, all but A.
+    // of data.
     mfxStatus UnlockFrameData(mfxMemId mid, mfxFrameData* data) override;
     // System memory has no native handle: MFX_ERR_UNSUPPORTED.
     mfxStatus GetNativeHandle(mfxMemId mid, mfxHDL* handle) override;

@@ -237,8 +237,6 @@ TEST_F(D3D11Allocator, NV12PlanesFollowTheMappedPitchAndTheTextureHeight) {
     EXPECT_EQ(data.UV - data.Y, 2228224);
     EXPECT_EQ(data.V, data.UV + 1);
     EXPECT_EQ(allocator.Unlock(allocator.pthis, response.mids[0], &data), MFX_ERR_NONE);
-    EXPECT_EQ(data.Y, nullptr);
-    EXPECT_EQ(data.PitchLow, 0);
 }
 
 // The widest four-byte texture has rows of 65536 bytes, more than the low 16 bits can say.

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr mfxU16 kDecoderOutput = MFX_MEMTYPE_EXTERNAL_FRAME | MFX_MEMTYPE_FROM_DECODE | MFX_MEMTYPE_DXVA2_DECODER_TARGET;
-constexpr std::ptrdiff_t kNone = -1;
 
 mfxFrameAllocRequest Request(mfxU32 fourCC, mfxU16 width, mfxU16 height, mfxU16 type, mfxU16 frames) {
     mfxFrameAllocRequest request{};
@@ -126,51 +125,41 @@ TEST_P(D3D9Requests, AreAcceptedOrRefusedByTypeAndFormat) {
 INSTANTIATE_TEST_SUITE_P(Cases, D3D9Requests, ::testing::ValuesIn(kRequestCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct LayoutCase {
+// The pitch is the surface's own, rounded as its format rounds rows; where the planes lie after
+// it is PlaneLayoutTest's.
+struct PitchCase {
     const char* name;
     mfxU32 fourCC;
     mfxU16 width, height;
     mfxU32 pitch;
-    // Offsets from the locked bits of the plane fields the formats share: Y or R; UV, U or G;
-    // V or B; and A.
-    std::ptrdiff_t y, uv, v, a;
 };
 
-const LayoutCase kLayoutCases[] = {
-    {"NV12", MFX_FOURCC_NV12, 1920, 1088, 1920, 0, 1920 * 1088, 1920 * 1088 + 1, kNone},
-    {"YV12", MFX_FOURCC_YV12, 720, 480, 768, 0, 368640 + 368640 / 4, 368640, kNone},
-    {"YUY2", MFX_FOURCC_YUY2, 720, 576, 1472, 0, 1, 3, kNone},
-    {"RGB3", MFX_FOURCC_RGB3, 100, 50, 320, 2, 1, 0, kNone},
-    {"RGB4", MFX_FOURCC_RGB4, 100, 50, 448, 2, 1, 0, 3},
-    {"A2RGB10", MFX_FOURCC_A2RGB10, 100, 50, 448, 2, 1, 0, 3},
-    {"P8", MFX_FOURCC_P8, 100, 50, 128, 0, kNone, kNone, kNone},
+const PitchCase kPitchCases[] = {
+    {"NV12", MFX_FOURCC_NV12, 1920, 1088, 1920},
+    {"YV12", MFX_FOURCC_YV12, 720, 480, 768},
+    {"YUY2", MFX_FOURCC_YUY2, 720, 576, 1472},
+    {"RGB3", MFX_FOURCC_RGB3, 100, 50, 320},
+    {"RGB4", MFX_FOURCC_RGB4, 100, 50, 448},
+    {"A2RGB10", MFX_FOURCC_A2RGB10, 100, 50, 448},
+    {"P8", MFX_FOURCC_P8, 100, 50, 128},
 };
 
-class D3D9Layout : public D3D9Allocator, public ::testing::WithParamInterface<LayoutCase> {};
+class D3D9Pitch : public D3D9Allocator, public ::testing::WithParamInterface<PitchCase> {};
 
-TEST_P(D3D9Layout, PlanesLieWhereTheFormatPlacesThemAfterTheSurfacePitch) {
-    const LayoutCase& c = GetParam();
+TEST_P(D3D9Pitch, IsTheSurfacePitchAndASurfaceLocksOnceAtATime) {
+    const PitchCase& c = GetParam();
     mfxFrameAllocResponse response{};
     ASSERT_EQ(Alloc(Request(c.fourCC, c.width, c.height, kDecoderOutput, 1), &response), MFX_ERR_NONE);
     mfxFrameData data{};
-    mfxU8 callersAlpha = 0;
-    data.A = &callersAlpha;
     ASSERT_EQ(allocator.Lock(allocator.pthis, response.mids[0], &data), MFX_ERR_NONE);
-    mfxU8* const bits = c.y == 0 ? data.Y : data.B;
-    const auto offset = [&](const mfxU8* plane) { return plane ? plane - bits : kNone; };
     EXPECT_EQ((mfxU32{data.PitchHigh} << 16) | data.PitchLow, c.pitch);
-    EXPECT_EQ(offset(data.Y), c.y);
-    EXPECT_EQ(offset(data.UV), c.uv);
-    EXPECT_EQ(offset(data.V), c.v);
-    EXPECT_EQ(data.A, c.a == kNone ? &callersAlpha : bits + c.a);
-    // A surface is locked once at a time.
     mfxFrameData again{};
     EXPECT_EQ(allocator.Lock(allocator.pthis, response.mids[0], &again), MFX_ERR_LOCK_MEMORY);
     EXPECT_EQ(allocator.Unlock(allocator.pthis, response.mids[0], &data), MFX_ERR_NONE);
     EXPECT_EQ(allocator.Free(allocator.pthis, &response), MFX_ERR_NONE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, D3D9Layout, ::testing::ValuesIn(kLayoutCases),
+INSTANTIATE_TEST_SUITE_P(Formats, D3D9Pitch, ::testing::ValuesIn(kPitchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(D3D9Allocator, UnlockingClearsThePlanesEvenOfASurfaceThatWasNotLocked) {
@@ -178,13 +167,14 @@ TEST_F(D3D9Allocator, UnlockingClearsThePlanesEvenOfASurfaceThatWasNotLocked) {
     ASSERT_EQ(Alloc(Request(MFX_FOURCC_NV12, 64, 64, kDecoderOutput, 1), &response), MFX_ERR_NONE);
     mfxU8 byte = 0;
     mfxFrameData data{};
-    data.Y = data.UV = &byte;
+    data.Y = data.UV = data.A = &byte;
     data.V = &byte + 1;
     data.PitchLow = 64;
     EXPECT_EQ(allocator.Unlock(allocator.pthis, response.mids[0], &data), MFX_ERR_NONE);
     EXPECT_EQ(data.Y, nullptr);
     EXPECT_EQ(data.UV, nullptr);
     EXPECT_EQ(data.V, nullptr);
+    EXPECT_EQ(data.A, nullptr);
     EXPECT_EQ(data.PitchLow, 0);
 }
 

@@ -1,4 +1,6 @@
-// System-memory frames: where each format's planes lie in the buffer, and what locking accepts.
+// System-memory frames: how large each format's buffer is, where its planes lie in it (rows
+// and heights rounded), and what locking accepts. PlaneLayoutTest checks the layout itself
+// against the other allocators'.
 
 #include <gtest/gtest.h>
 
@@ -58,14 +60,7 @@ TEST_P(SysMemFrameLayout, PlanesLieWithinTheBufferAsTheFormatPlacesThem) {
     // The whole picture is writable (the sanitizers check the bounds).
     std::memset(picture, 0x80, c.bufferSize - 96);
 
-    const mfxU8* const alpha = data.A;
     ASSERT_EQ(Unlock(mid, &data), MFX_ERR_NONE);
-    EXPECT_EQ(data.PitchLow, 0);
-    EXPECT_EQ(data.PitchHigh, 0);
-    EXPECT_EQ(data.Y, nullptr);
-    EXPECT_EQ(data.UV, nullptr);
-    EXPECT_EQ(data.V, nullptr);
-    EXPECT_EQ(data.A, alpha);
     EXPECT_EQ(buffers.MapDepth(mid), 0);
 
     EXPECT_EQ(Free(&response), MFX_ERR_NONE);
@@ -82,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"RGB3_32x32", MFX_FOURCC_RGB3, 32, 32, 96, 3168, 2, 1, 0, kNone},
         LayoutCase{"RGB4_33x1", MFX_FOURCC_RGB4, 33, 1, 256, 8288, 2, 1, 0, 3},
         LayoutCase{"A2RGB10_32x32", MFX_FOURCC_A2RGB10, 32, 32, 128, 4192, 2, 1, 0, 3},
-        LayoutCase{"R16_32x32", MFX_FOURCC_R16, 32, 32, 64, 2144, 0, kNone, 0, kNone},
+        LayoutCase{"R16_32x32", MFX_FOURCC_R16, 32, 32, 64, 2144, 0, kNone, kNone, kNone},
         // A row of 65536 bytes needs the pitch's high half.
         LayoutCase{"RGB4_16384x32", MFX_FOURCC_RGB4, 16384, 32, 65536, 2097248, 2, 1, 0, 3}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
