@@ -4,11 +4,11 @@
 // work surface of the call that produces it.
 #include "DecodeOrderGate.h"
 #include "Framer.h"
-#include "InterViewFeed.h"
 #include "LibavPtr.h"
-#include "MvcViewSplitter.h"
 #include "PacketHistory.h"
 #include "SurfaceWriter.h"
+#include "mvc/InterViewFeed.h"
+#include "mvc/MvcViewSplitter.h"
 
 #include <mfxvideo.h>
 

@@ -2,7 +2,7 @@
 
 #include "BasePictureUseCheck.h"
 #include "BitWriter.h"
-#include "StartCode.h"
+#include "mfxsw/StartCode.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
 #include "ViewPictureParameters.h"
 
-#include "BitReader.h"
 #include "BitWriter.h"
+#include "mfxsw/BitReader.h"
 
 namespace mfxsw {
 

@@ -1,7 +1,7 @@
 #include "ViewSequence.h"
 
-#include "AvcHeaderParser.h"
-#include "BitReader.h"
+#include "mfxsw/AvcHeaderParser.h"
+#include "mfxsw/BitReader.h"
 
 namespace mfxsw {
 

@@ -2,7 +2,7 @@
 // The dependent view's sequence, read from its subset sequence parameter set: what numbering
 // its pictures, ordering them and building their reference lists needs, where the parts a
 // single-view sequence parameter set keeps lie in the payload, and the views it describes.
-#include "StreamHeader.h"
+#include "mfxsw/StreamHeader.h"
 
 #include <cstddef>
 #include <cstdint>

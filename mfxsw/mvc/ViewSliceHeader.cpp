@@ -1,6 +1,6 @@
 #include "ViewSliceHeader.h"
 
-#include "BitReader.h"
+#include "mfxsw/BitReader.h"
 
 namespace mfxsw {
 namespace {

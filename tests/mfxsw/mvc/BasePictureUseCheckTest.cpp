@@ -1,7 +1,7 @@
 // Which B slices may meet the inserted base picture in direct prediction or implicit weights,
 // where a view decoder's inter-view reference behaves otherwise: those are refused, the rest
 // rewritten.
-#include "BasePictureUseCheck.h"
+#include "mfxsw/mvc/BasePictureUseCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "BitReader.h"
-#include "BitWriter.h"
+#include "mfxsw/BitReader.h"
+#include "mfxsw/mvc/BitWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // inserted picture comes out as the base picture it holds, sample for sample; the view's
 // pictures are the ones the suite holds the runtime to; and a changed base picture changes the
 // view's pictures, so they do predict through the inserted one.
-#include "InterViewRewriter.h"
-#include "LibavPtr.h"
-#include "MvcViewSplitter.h"
+#include "mfxsw/LibavPtr.h"
+#include "mfxsw/mvc/InterViewRewriter.h"
+#include "mfxsw/mvc/MvcViewSplitter.h"
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/MvcConformance.h"
 

@@ -1,7 +1,7 @@
 // The dependent view's reference pictures: lists as the view's slices build them, with the base
 // picture appended and moved, and marking said again for the rewritten stream's numbering (new
 // frame numbers, long-term indices one up).
-#include "ViewDpb.h"
+#include "mfxsw/mvc/ViewDpb.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // picture of its access unit has been decoded; that picture is then written into the rewritten
 // stream ahead of it. Packets leave in the view's decoding order.
 #include "InterViewRewriter.h"
-#include "LibavPtr.h"
+#include "mfxsw/LibavPtr.h"
 
 #include <mfxvideo.h>
 

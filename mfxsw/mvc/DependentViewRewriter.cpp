@@ -1,8 +1,8 @@
 #include "DependentViewRewriter.h"
 
-#include "AvcHeaderParser.h"
-#include "BitReader.h"
 #include "BitWriter.h"
+#include "mfxsw/AvcHeaderParser.h"
+#include "mfxsw/BitReader.h"
 
 namespace mfxsw {
 namespace {

@@ -6,7 +6,7 @@
 // their type, not by their position, so the split does not depend on how the input was cut
 // into packets. Each stream is handed out only once it holds a picture, as libavcodec wants
 // a packet to carry one.
-#include "StreamHeader.h"
+#include "mfxsw/StreamHeader.h"
 
 #include <cstddef>
 #include <cstdint>

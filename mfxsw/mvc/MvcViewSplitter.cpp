@@ -1,9 +1,9 @@
 #include "MvcViewSplitter.h"
 
-#include "AvcHeaderParser.h"
-#include "BitReader.h"
 #include "DependentViewRewriter.h"
-#include "StartCode.h"
+#include "mfxsw/AvcHeaderParser.h"
+#include "mfxsw/BitReader.h"
+#include "mfxsw/StartCode.h"
 
 namespace mfxsw {
 namespace {

@@ -2,7 +2,7 @@
 // Rewrites the NAL units of a stereo stream's second view into single-view syntax, so that a
 // plain H.264 decoder decodes that view as a stream of its own. This holds only for a view that
 // predicts from itself alone; the caller refuses the others.
-#include "StreamHeader.h"
+#include "mfxsw/StreamHeader.h"
 
 #include <cstddef>
 #include <cstdint>
