@@ -17,7 +17,7 @@
 #include "devices/CHWDevice.h"
 #include "input/CSmplBitstreamReader.h"
 #include "pipeline/BitstreamBuffer.h"
-#include "source/SourceSettings.h"
+#include "pipeline/SourceSettings.h"
 #include "writers/CSmplYUVWriter.h"
 
 namespace qivo {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/CEnvFile.h"
+#include "pipeline/SourceSettings.h"
 #include "source/FramePlacement.h"
 #include "source/PictureLedger.h"
-#include "source/SourceSettings.h"
 #include "writers/FrameRecord.h"
 
 namespace qivo {
