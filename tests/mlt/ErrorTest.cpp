@@ -41,8 +41,8 @@ const ErrorCase kCases[] = {
       "video file {dir}/missing.264: No such file or directory.\n"}},
     {"MissingDescriptor", nullptr, "{dir}/clip.qivo",
      {"qivo: cannot open {dir}/clip.qivo: 2, the clip cannot be opened\n", "Failed to load \"{dir}/clip.qivo\""}},
-    {"NotAClipDescriptor", "[Video]\nfilename=missing.264\n", "qivo:{dir}/clip.txt",
-     {"qivo: {dir}/clip.txt is not a file of this importer"}},
+    {"NeitherDescriptorNorMedia", "[Video]\nfilename=missing.264\n", "qivo:{dir}/clip.txt",
+     {"qivo: {dir}/clip.txt: it is none of the media this importer reads: looked for a transport stream"}},
 };
 
 class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
