@@ -105,7 +105,7 @@ std::int32_t FrameSource::Open(std::string* message) {
     // A re-open after a failed one replaces what that one built.
     DropRestart();
     ledger_.Clear();
-    restartPoints_.clear();
+    restartPoints_.Clear();
     held_ = 0;
     iterator_.reset();
     writer_.reset();
@@ -142,11 +142,6 @@ std::int32_t FrameSource::Open(std::string* message) {
     const std::int64_t pictureBytes = rowBytes * height;
     if (width <= 0 || height <= 0 || pictureBytes > std::numeric_limits<std::int32_t>::max() / 2)
         return Refuse(message, "Frame width is too big.");
-    try {
-        rowBuffer_.assign(static_cast<std::size_t>(std::max<std::int64_t>(width, rowBytes)), 0);
-    } catch (const std::bad_alloc&) {
-        return Refuse(message, "Frame width is too big.");
-    }
     frameSize_ = static_cast<std::int32_t>(pictureBytes);
 
     // Black for one picture as the writer makes it: two views when it composes them.
@@ -249,7 +244,7 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
     // A jump far ahead into pictures decoding from the start has already delivered is shorter
     // from a restart near the wanted one than by decoding every picture on the way.
     if (slot < 0 && settings.seek == SeekMode::kKeyframe && frame < ledger_.Count() &&
-        frame - nextFrame_ > ForwardJumpWorthARestart(frame) && RestartBefore(frame)) {
+        frame - nextFrame_ > restartPoints_.ForwardJumpWorthARestart(frame, nextFrame_) && RestartBefore(frame)) {
         LogText("- GetFrame (%d)", frame);
         LogRestart(frame);
     }
@@ -352,40 +347,33 @@ bool FrameSource::RestartBefore(std::int32_t frame) {
     // simply be the keyframe the wanted frame belongs to.
     bool nearerPlacedAny = false;
     // A start that placed a picture before places the same picture again: the nearest one at
-    // or before the wanted frame is tried first, unless a keyframe could lie between them
-    // unseen (they are further apart than the closest two known ones).
-    const auto known = restartPoints_.upper_bound(frame);
-    if (known != restartPoints_.begin()) {
-        const std::int32_t point = std::prev(known)->first;
-        const std::int32_t after = std::prev(known)->second;
-        const std::int32_t closest = ClosestRestartPoints();
-        if (frame - point < std::max(restartBack_, closest)) {
-            // Where keyframes lie close together (every picture of motion JPEG), one nearer the
-            // wanted frame than the known one is likely: a start just before it is tried first.
-            if (closest > 0 && frame - point > 2 * closest + 2) {
-                std::int32_t beyond = -1;
-                const std::int32_t nearer = TryRestart(frame - 2 * closest - 2, frame, &beyond);
-                if (beyond >= 0) NoteRestartPoint(beyond, frame - 2 * closest - 2);
-                if (nearer >= 0) {
-                    NoteRestartPoint(nearer, frame - 2 * closest - 2);
-                    return Restarted(nearer);
-                }
-                if (nearer == kRestartLost) return false;
+    // or before the wanted frame is tried first, unless a keyframe could lie between them unseen.
+    if (const std::optional<RestartPoints::Start> known = restartPoints_.KnownBefore(frame)) {
+        if (const std::optional<std::int32_t> nearerAfter = restartPoints_.NearerStart(frame, known->point)) {
+            std::int32_t beyond = -1;
+            const std::int32_t nearer = TryRestart(*nearerAfter, frame, &beyond);
+            if (beyond >= 0) restartPoints_.Note(beyond, *nearerAfter);
+            if (nearer >= 0) {
+                restartPoints_.Note(nearer, *nearerAfter);
+                return Restarted(nearer);
             }
-            const std::int32_t placed = TryRestart(after, frame);
-            if (placed >= 0) return Restarted(placed);
-            if (placed == kRestartLost) return false;
+            if (nearer == kRestartLost) return false;
         }
+        const std::int32_t placed = TryRestart(known->after, frame);
+        if (placed >= 0) return Restarted(placed);
+        if (placed == kRestartLost) return false;
     }
-    for (std::int32_t back = restartBack_;; back *= 2) {
+    const std::int32_t firstBack = restartPoints_.Back();
+    for (std::int32_t back = firstBack;; back *= 2) {
         const std::int32_t after = frame - back;
         std::int32_t beyond = -1;
         const std::int32_t placed = TryRestart(after < 0 ? -1 : after, frame, &beyond);
-        if (beyond >= 0) NoteRestartPoint(beyond, after);
+        if (beyond >= 0) restartPoints_.Note(beyond, after);
         if (placed >= 0) {
-            if (after >= 0 || back == restartBack_) restartBack_ = back;
-            if (after >= 0) NoteRestartPoint(placed, after);
-            const bool fellBack = after < 0 && back != restartBack_ && !nearerPlacedAny;
+            // The fallback from the start of the stream teaches nothing of the distance back.
+            if (after >= 0 || back == firstBack) restartPoints_.KeepBack(back);
+            if (after >= 0) restartPoints_.Note(placed, after);
+            const bool fellBack = after < 0 && back != firstBack && !nearerPlacedAny;
             Restarted(placed);
             restartFellBack_ = fellBack;
             return true;
@@ -399,12 +387,6 @@ bool FrameSource::Restarted(std::int32_t placed) {
     nextFrame_ = placed;
     held_ = 0;
     return true;
-}
-
-void FrameSource::NoteRestartPoint(std::int32_t point, std::int32_t after) {
-    // The latest start that reaches a keyframe decodes the fewest pictures before it.
-    std::int32_t& known = restartPoints_.try_emplace(point, after).first->second;
-    known = std::max(known, after);
 }
 
 std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond) {
@@ -448,25 +430,6 @@ std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std
     }
 }
 
-std::int32_t FrameSource::ForwardJumpWorthARestart(std::int32_t frame) const {
-    // Setting a decoder up costs about what a few pictures cost; a known restart point well
-    // ahead of the decoding position saves every picture before it.
-    constexpr std::int32_t kRestartCostInPictures = 16;
-    const auto known = restartPoints_.upper_bound(frame);
-    if (known != restartPoints_.begin() && std::prev(known)->first > nextFrame_ + kRestartCostInPictures)
-        return frame - std::prev(known)->first;
-    return 2 * restartBack_;
-}
-
-std::int32_t FrameSource::ClosestRestartPoints() const {
-    std::int32_t closest = 0;
-    for (auto it = restartPoints_.begin(); it != restartPoints_.end() && std::next(it) != restartPoints_.end(); ++it) {
-        const std::int32_t gap = std::next(it)->first - it->first;
-        if (closest == 0 || gap < closest) closest = gap;
-    }
-    return closest;
-}
-
 void FrameSource::DropRestart() {
     if (restartIterator_) restartIterator_->Close();
     restartIterator_.reset();
@@ -491,7 +454,6 @@ void FrameSource::Close() {
     std::vector<std::uint8_t>().swap(blank_.data);
     cache_.reset();
     std::vector<std::int32_t>().swap(slotFrame_);
-    std::vector<std::uint8_t>().swap(rowBuffer_);
     if (logFile && opened_) {
         std::fputs("- Close ()\n", logFile);
         std::fflush(logFile);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "pipeline/SourceSettings.h"
 #include "source/FramePlacement.h"
 #include "source/PictureLedger.h"
+#include "source/RestartPoints.h"
 #include "writers/FrameRecord.h"
 
 namespace qivo {
@@ -96,16 +96,10 @@ private:
     // when a picture contradicts the ledger.
     // `beyond`, when given, gets the picture a start placed beyond `frame`.
     std::int32_t TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond = nullptr);
-    // A start after the bytes of frame `after` places keyframe `point`.
-    void NoteRestartPoint(std::int32_t point, std::int32_t after);
     // The restarted decoder's next picture is frame `placed`; the cache starts afresh.
     bool Restarted(std::int32_t placed);
     void DropRestart();
     bool CanRestart() const;
-    // How far ahead of the decoding position `frame` must lie for a restart to be cheaper.
-    std::int32_t ForwardJumpWorthARestart(std::int32_t frame) const;
-    // The fewest frames between two pictures restarts were placed at; 0 while fewer than two.
-    std::int32_t ClosestRestartPoints() const;
     // Ends the request's log line: where decoding restarted, or once that no restart point
     // could be placed before the wanted frame.
     void LogRestart(std::int32_t frame);
@@ -117,7 +111,6 @@ private:
     static constexpr std::int32_t kRestartNothing = -3;
     static constexpr std::int32_t kRestartLost = -1;
 
-    std::vector<std::uint8_t> rowBuffer_;
     std::unique_ptr<CSmplYUVMemWriter> writer_;
     std::unique_ptr<CDecodingIterator> iterator_;
     std::unique_ptr<CEnvFile> environment_;
@@ -151,9 +144,7 @@ private:
     FrameRecord restartRecord_;
     std::unique_ptr<CSmplYUVMemWriter> restartWriter_;
     std::unique_ptr<CDecodingIterator> restartIterator_;
-    std::int32_t restartBack_ = 32;  // how far before the wanted frame a restart begins
-    // Pictures restarts have been placed at, and the frame after whose bytes each one began.
-    std::map<std::int32_t, std::int32_t> restartPoints_;
+    RestartPoints restartPoints_;
     bool restartFellBack_ = false;  // the last restart went to the start after nearer ones failed
     bool fallbackLogged_ = false;
 };
