@@ -442,7 +442,9 @@ TEST(CTSDemuxFeeder, SurvivesEveryCorruptedByteOfASmallStream) {
                     EXPECT_EQ(feeder.countedFrames, e.frames);
                 } else {
                     EXPECT_LE(published.size(), file.size());
-                    EXPECT_GE(feeder.countedFrames, 0);
+                    // A changed header byte can lose units (the tables, and with them every
+                    // unit), never make one: a unit start without a PES start code is no unit.
+                    EXPECT_LE(feeder.countedFrames, e.frames);
                 }
             }
         }
