@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MonoClipSource.h"
 #include "common/MediaRuntime.h"
 #include "source/FrameSource.h"
 #include "tests/support/FfmpegReference.h"
@@ -45,20 +46,11 @@ class FrameSourceTest : public ::testing::Test {
 protected:
     // Configures the source as the descriptor reader would for a mono clip.
     void SetUpSource(const Clip& clip, std::int32_t frames, std::int32_t cache, bool reload) {
-        qivo::SourceSettings& s = source.settings;
-        s.codec = clip.codec;
-        s.isTransportStream = clip.transportStream;
-        s.inputFiles = {Media(clip.file)};
-        s.outputFourCC = MFX_FOURCC_YV12;
-        s.frameCount = frames;
-        s.cacheSize = cache;
-        s.reload = reload;
+        qivo_test::ConfigureMonoClip(source, Media(clip.file), clip.codec, clip.transportStream, frames, cache);
+        source.settings.reload = reload;
         source.logFile = log.get();
     }
-    std::string Picture(std::int32_t frame) {
-        const std::uint8_t* picture = source.GetFrame(frame);
-        return picture ? Md5Hex(picture, static_cast<std::size_t>(source.FrameSize())) : "none";
-    }
+    std::string Picture(std::int32_t frame) { return qivo_test::ServedPicture(source, frame); }
 
     qivo::MediaRuntime runtime;
     LogCapture log;

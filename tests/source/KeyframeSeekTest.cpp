@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MonoClipSource.h"
 #include "common/MediaRuntime.h"
 #include "source/FrameSource.h"
 #include "tests/support/FfmpegReference.h"
@@ -58,20 +59,11 @@ const SeekCase kCases[] = {
 // A frame source on the clip, as the descriptor reader sets one up.
 struct Source {
     Source(const SeekCase& c, std::int32_t frames, std::int32_t cache, SeekMode seek) {
-        qivo::SourceSettings& s = source.settings;
-        s.codec = c.codec;
-        s.isTransportStream = c.transportStream;
-        s.inputFiles = {Media(c.file)};
-        s.outputFourCC = MFX_FOURCC_YV12;
-        s.frameCount = frames;
-        s.cacheSize = cache;
-        s.seek = seek;
+        qivo_test::ConfigureMonoClip(source, Media(c.file), c.codec, c.transportStream, frames, cache);
+        source.settings.seek = seek;
         source.logFile = log.get();
     }
-    std::string Picture(std::int32_t frame) {
-        const std::uint8_t* picture = source.GetFrame(frame);
-        return picture ? Md5Hex(picture, static_cast<std::size_t>(source.FrameSize())) : "none";
-    }
+    std::string Picture(std::int32_t frame) { return qivo_test::ServedPicture(source, frame); }
     LogCapture log;
     FrameSource source;
 };
