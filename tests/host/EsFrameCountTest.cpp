@@ -60,7 +60,6 @@ class EsFrameCount : public ::testing::TestWithParam<EsCase> {};
 TEST_P(EsFrameCount, IsCountedAtTheFirstOpenStoredAndExportsAsTheRightCount) {
     const EsCase& c = GetParam();
     const std::string media = c.media();
-    if (media.empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
     const std::string folder = media.substr(0, media.rfind('/'));
     const int pictures = static_cast<int>(qivo_test::FfmpegReference::FrameMd5(media, c.pixFmt).size());
     ASSERT_GT(pictures, 0);

@@ -1,9 +1,8 @@
 #pragma once
 // The host tests' media, made on first use into the build tree by each folder's fixture script.
 
-#include <unistd.h>
-
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/GeneratedMedia.h"
@@ -30,19 +29,19 @@ inline std::string AviMedia(const std::string& name) {
 }
 inline std::string SampleMedia(const std::string& name) { return std::string(QIVO_SAMPLES_DIR) + "/" + name; }
 
-// Two views the runtime decodes, made by the stereo tests' clip builder; empty when the builder
-// is not built.
+// Two views the runtime decodes, made by the stereo clips' builder, which is built with the
+// host tests.
 inline std::string StereoMedia(const std::string& name) {
     static const std::string folder = [] {
         const std::string builder = std::string(QIVO_BIN_DIR) + "/mvc_clip_builder";
-        if (::access(builder.c_str(), X_OK) != 0) return std::string();
         std::string script = QIVO_HOST_FIXTURE_SCRIPT;
-        script = script.substr(0, script.rfind("/tests/host/")) + "/tests/mvc/make_mvc_media.sh";
+        script = script.substr(0, script.rfind("/tests/host/")) + "/tests/mvc_clips/make_mvc_media.sh";
         const std::string dir = HostMediaFolder("mvc");
-        if (std::system(("bash '" + script + "' '" + dir + "' '" + builder + "'").c_str()) != 0) return std::string();
+        const std::string command = "bash '" + script + "' '" + dir + "' '" + builder + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make the stereo clips: " + command);
         return dir;
     }();
-    return folder.empty() ? folder : folder + "/" + name;
+    return folder + "/" + name;
 }
 
 }  // namespace qivo_test

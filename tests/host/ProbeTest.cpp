@@ -88,7 +88,6 @@ std::string Export(const TempDir& dir, const std::string& descriptor, const Prob
 TEST_P(ProbeTest, TheProbedDescriptorImportsAsTheHandWrittenOne) {
     const ProbeCase& c = GetParam();
     const std::string media = c.media();
-    if (media.empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
     const std::string second = c.second ? c.second() : std::string();
     TempDir dir;
     const std::string hand = dir.File("hand.qivo");

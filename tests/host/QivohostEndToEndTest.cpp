@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(TransportStream, FrameJumpTest, ::testing::ValuesIn(kJu
 // ---------------------------------------------------------------------------------------------
 // Stereo
 
-// The stereo tests' clips (tests/mvc): two x264 encodes and the two-view stream built of them.
+// The stereo tests' clips (tests/mvc_clips): two x264 encodes and the two-view stream built of them.
 using qivo_test::StereoMedia;
 
 enum class Eye { kLeft, kRight };
@@ -273,7 +273,6 @@ std::string StereoDescriptor(const TempDir& dir, const std::string& source, cons
 
 TEST_P(StereoExportTest, EveryPictureHoldsTheViewsOfTheirOwnEncodes) {
     const StereoCase& c = GetParam();
-    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
     const std::vector<std::string> expected = ComposedMd5s(c, 320, 240);
     ASSERT_EQ(expected.size(), 24u);
     for (const char* source : kStereoSources) {
@@ -287,7 +286,6 @@ TEST_P(StereoExportTest, EveryPictureHoldsTheViewsOfTheirOwnEncodes) {
 }
 
 TEST(StereoInfoTest, AStereoClipWithoutLayoutIsTwoLabelledStreamsWithTheAudioOnTheFirst) {
-    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
     TempDir dir;
     WriteFile(dir.File("audio.pcm"), std::string(48000 / 25 * 24 * 4, '\0'));
     const std::string descriptor = StereoDescriptor(
@@ -313,7 +311,6 @@ TEST(StereoInfoTest, AStereoClipWithoutLayoutIsTwoLabelledStreamsWithTheAudioOnT
 // The host asks for streams until one answers that none follows; asked beyond that, the
 // plug-in says there is no such stream.
 TEST(StereoInfoTest, TheStreamsAnswerAnotherFollowsThenLastThenNoSuchStream) {
-    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
     TempDir dir;
     const std::string descriptor = StereoDescriptor(dir, kStereoSources[0], "");
     host::Host host;
@@ -350,7 +347,7 @@ TEST(StereoInfoTest, ASecondViewPredictedFromTheBaseViewExportsAsItsOwnStream) {
 INSTANTIATE_TEST_SUITE_P(Layouts, StereoExportTest, ::testing::ValuesIn(kStereoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A clip whose second view predicts from the base view (tests/mvc/make_interview_media.sh,
+// A clip whose second view predicts from the base view (tests/mvc_clips/make_interview_media.sh,
 // variant cabac, 320x240 and not cropped): view 1 shows the base picture, or on the pictures
 // dependent_pictures.txt calls "shifted" the base picture moved left by 8 samples with its right
 // edge repeated, which ffmpeg's filters make of the encode's pictures.
@@ -369,7 +366,6 @@ void PrintTo(const InterViewSource& source, std::ostream* os) { *os << source.na
 class InterViewExportTest : public ::testing::TestWithParam<InterViewSource> {};
 
 TEST_P(InterViewExportTest, SideBySideHoldsTheBasePictureAndTheSecondViewAsBuilt) {
-    if (StereoMedia("combined.264").empty()) GTEST_SKIP() << "mvc_clip_builder is not built";
     const std::string clip = StereoMedia("interview/cabac");
     const int width = 320, height = 240;
     const std::size_t pictureSize = width * height * 3 / 2;

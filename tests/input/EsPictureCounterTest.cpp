@@ -28,7 +28,7 @@ std::string CountMedia(const std::string& name) {
 
 std::string Sample(const std::string& name) { return std::string(QIVO_SAMPLES_DIR) + "/" + name; }
 
-// The stereo tests' clips (tests/mvc): the clip builder's two-view stream of two x264 encodes,
+// The stereo tests' clips (tests/mvc_clips): the clip builder's two-view stream of two x264 encodes,
 // one combined stream and the base view of the two-file form.
 std::string StereoMedia(const std::string& name) {
     static const std::string folder = [] {

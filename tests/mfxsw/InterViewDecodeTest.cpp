@@ -1,9 +1,9 @@
 // Two-view streams whose second view predicts from the base view, through the public API. The
-// clips (tests/mvc/make_interview_media.sh) make view 1 of copies of the base picture, the base
+// clips (tests/mvc_clips/make_interview_media.sh) make view 1 of copies of the base picture, the base
 // picture moved left by 8 luma samples, and the base picture's own slices, so that each view 1
 // picture is known from ffmpeg's decode of the encode: the base picture, or the whole coded
 // base picture shifted (its right edge repeated) and then cropped.
-#include "tests/mvc/MvcMedia.h"
+#include "tests/mvc_clips/MvcMedia.h"
 #include "tests/support/FfmpegReference.h"
 #include "SdkDecodeLoop.h"
 

@@ -2,7 +2,7 @@
 // predicts only from itself equals ffmpeg's decode of the encode it was built from, and the
 // surfaces alternate between the views. A second view that predicts from the base view is
 // decoded too (its own clips are in InterViewDecodeTest).
-#include "tests/mvc/MvcMedia.h"
+#include "tests/mvc_clips/MvcMedia.h"
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/MvcConformance.h"
 #include "OpenDecoder.h"

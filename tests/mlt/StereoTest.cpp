@@ -1,5 +1,5 @@
 // Two-view stereo clips without a layout are two host streams; the producer's "stream" property
-// picks the one MLT sees. The clips are the stereo tests' own (tests/mvc/make_mvc_media.sh).
+// picks the one MLT sees. The clips are the stereo tests' own (tests/mvc_clips/make_mvc_media.sh).
 
 #include <gtest/gtest.h>
 
