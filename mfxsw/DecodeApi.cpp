@@ -6,12 +6,16 @@
 
 #include "HeaderReader.h"
 #include "Session.h"
+#include "SingleStreamDecoder.h"
 #include "VideoParamCheck.h"
+#include "ViewPairDecoder.h"
 
 using mfxsw::Decoder;
 using mfxsw::HeaderReader;
 using mfxsw::Session;
+using mfxsw::SingleStreamDecoder;
 using mfxsw::VideoParamCheck;
+using mfxsw::ViewPairDecoder;
 
 extern "C" {
 
@@ -53,7 +57,10 @@ mfxStatus MFXVideoDECODE_Init(mfxSession session, mfxVideoParam* par) {
         mfxStatus status = VideoParamCheck::CheckInit(*par, s.FrameAllocator() != nullptr);
         if (status != MFX_ERR_NONE) return status;
         std::unique_ptr<Decoder> decoder;
-        status = Decoder::Open(*par, s.Threads(), s.FrameAllocator(), decoder);
+        // Reset keeps the decoder chosen here: the views decoded are fixed at Init.
+        status = VideoParamCheck::DecodedViews(*par) == 2
+                     ? ViewPairDecoder::Open(*par, s.Threads(), s.FrameAllocator(), decoder)
+                     : SingleStreamDecoder::Open(*par, s.Threads(), s.FrameAllocator(), decoder);
         if (status != MFX_ERR_NONE) return status;
         s.SetDecoder(std::move(decoder));
         return MFX_ERR_NONE;
