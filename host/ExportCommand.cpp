@@ -13,7 +13,7 @@
 #include "host/ClipSession.h"
 #include "host/DescriptorToOpen.h"
 #include "host/ElapsedLine.h"
-#include "host/SpeakerPositions.h"
+#include "sdk/SpeakerPositions.h"
 #include "host/FrameList.h"
 #include "host/HostError.h"
 #include "host/HostSession.h"

@@ -9,7 +9,7 @@
 #include "audio/CCompressedAudioSource.h"
 #include "audio/CLPCMSource.h"
 #include "audio/ListTsAudioTracks.h"
-#include "host/SpeakerPositions.h"
+#include "sdk/SpeakerPositions.h"
 #include "importer/ClipMessages.h"
 #include "platform/Utf.h"
 

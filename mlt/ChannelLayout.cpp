@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "host/SpeakerPositions.h"
+#include "sdk/SpeakerPositions.h"
 
 namespace qivo_mlt {
 namespace {
