@@ -18,13 +18,21 @@ std::string AbsoluteName(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
+// The first folder of an absolute path ("home" of /home/user/clip.ts).
+std::string TopFolder(const std::filesystem::path& absolute) {
+    auto part = absolute.begin();
+    return part != absolute.end() && ++part != absolute.end() ? part->string() : std::string();
+}
+
 // The name of the media as a descriptor at descriptorPath holds it: relative to the
 // descriptor's folder, where the importer looks for relative names, so that the two can move
-// together; absolute when no relative way leads there.
+// together; absolute when the way between them leads through the root (/tmp/clip.qivo and
+// /media/card/clip.mts belong to different places and do not move together).
 std::string NameFor(const std::string& media, const std::string& descriptorPath) {
     const std::string absolute = AbsoluteName(media);
     if (descriptorPath.empty()) return absolute;
     const std::filesystem::path folder = std::filesystem::path(AbsoluteName(descriptorPath)).parent_path();
+    if (TopFolder(folder) != TopFolder(absolute)) return absolute;
     const std::filesystem::path relative = std::filesystem::path(absolute).lexically_relative(folder);
     return relative.empty() ? absolute : relative.string();
 }
