@@ -9,6 +9,16 @@ constexpr size_t kMaxWaitingViews = 17;
 // base picture, and each inserted picture lengthens the second decoder's reordering.
 constexpr size_t kMaxWaitingInterView = 48;
 
+// A view's packet is built in a vector of its own; libavcodec may read past a packet's end, so
+// the vector gains zeroed padding behind the `size` bytes of the packet. False for a packet
+// larger than libavcodec takes.
+bool PadPacket(std::vector<uint8_t>& bytes, size_t& size) {
+    if (bytes.size() > kMaxPictureBytes) return false;
+    size = bytes.size();
+    bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    return true;
+}
+
 }  // namespace
 
 mfxStatus ViewPairDecoder::Open(const mfxVideoParam& par, int threads, const mfxFrameAllocator* allocator,
@@ -83,9 +93,8 @@ mfxStatus ViewPairDecoder::SendPicture(const uint8_t* data, size_t size, int64_t
             const mfxStatus status = OpenSecondCodec();
             if (status != MFX_ERR_NONE) return status;
         }
-        if (viewPacket_.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
-        const size_t bytes = viewPacket_.size();
-        viewPacket_.resize(bytes + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        size_t bytes = 0;
+        if (!PadPacket(viewPacket_, bytes)) return MFX_ERR_UNSUPPORTED;
         // The base picture's access unit comes back with its picture: the second view's picture
         // of that unit waits for it.
         const int64_t unit = view == 0 && interView_ ? interView_->NextBaseUnit() : -1;
@@ -176,9 +185,8 @@ mfxStatus ViewPairDecoder::FeedSecondView() {
 
 mfxStatus ViewPairDecoder::SendSecond(std::vector<uint8_t>& bytes, int64_t accessUnit) {
     if (bytes.empty()) return MFX_ERR_NONE;
-    if (bytes.size() > kMaxPictureBytes) return MFX_ERR_UNSUPPORTED;
-    const size_t size = bytes.size();
-    bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    size_t size = 0;
+    if (!PadPacket(bytes, size)) return MFX_ERR_UNSUPPORTED;
     int result = SendPacket(*secondCodec_, bytes.data(), size, AV_NOPTS_VALUE, accessUnit);
     // A decoder with a picture to give takes nothing until it is taken.
     for (int tries = 0; result == AVERROR(EAGAIN) && tries < 2; ++tries) {
