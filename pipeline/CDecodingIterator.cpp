@@ -28,26 +28,20 @@ mfxStatus CDecodingIterator::Initialize(SourceSettings* settings) {
     return CDecodingPipeline::Initialize(settings);
 }
 
-mfxU16 CDecodingIterator::FindFreeSurface() const {
-    const std::size_t count = std::min<std::size_t>(surfaces_.size(), allocResponse_.NumFrameActual);
-    for (std::size_t i = 0; i < count && i < kNoSurface; ++i)
-        if (surfaces_[i].Data.Locked == 0) return static_cast<mfxU16>(i);
-    return kNoSurface;
-}
-
 bool CDecodingIterator::InWindow() const {
     const std::uint64_t frame = surfacesTaken_ / surfacesPerFrame_;
     return frame < std::uint64_t{firstFrame_} + frameLimit_;
 }
 
 mfxStatus CDecodingIterator::Deliver(mfxFrameSurface1* surface) {
-    if (!externalAllocator_) return writer_.WriteSurface(surface);
+    if (!memory_.IsVideoMemory()) return writer_.WriteSurface(surface);
     if (!surface) return MFX_ERR_NULL_PTR;
-    mfxStatus status = allocator_->Lock(allocator_->pthis, surface->Data.MemId, &surface->Data);
+    MFXFrameAllocator& allocator = *memory_.Allocator();
+    mfxStatus status = allocator.Lock(allocator.pthis, surface->Data.MemId, &surface->Data);
     if (status != MFX_ERR_NONE) return status;
     status = writer_.WriteSurface(surface);
     if (status != MFX_ERR_NONE) return status;
-    return allocator_->Unlock(allocator_->pthis, surface->Data.MemId, &surface->Data);
+    return allocator.Unlock(allocator.pthis, surface->Data.MemId, &surface->Data);
 }
 
 CDecodingIterator::Turn CDecodingIterator::DecodeTurn(mfxBitstream* input, mfxU16 work, ResumePoint point,
@@ -93,8 +87,8 @@ mfxStatus CDecodingIterator::DecodeNextFrame() {
                     if (status != MFX_ERR_NONE) break;
                 }
                 if (status == MFX_ERR_NONE || status == MFX_ERR_MORE_SURFACE) {
-                    work = FindFreeSurface();
-                    if (work == kNoSurface) return MFX_ERR_MEMORY_ALLOC;
+                    work = surfaces_.FindFree();
+                    if (work == SurfacePool::kNoSurface) return MFX_ERR_MEMORY_ALLOC;
                 }
             }
             const Turn turn = DecodeTurn(bitstream_.get(), work, kMainLoop, status);
@@ -114,8 +108,8 @@ mfxStatus CDecodingIterator::DecodeNextFrame() {
 
     while (DrainLoopGoesOn(status) && InWindow()) {
         if (status == MFX_WRN_DEVICE_BUSY) WaitForDevice();
-        work = FindFreeSurface();
-        if (work == kNoSurface) return MFX_ERR_MEMORY_ALLOC;
+        work = surfaces_.FindFree();
+        if (work == SurfacePool::kNoSurface) return MFX_ERR_MEMORY_ALLOC;
         const Turn turn = DecodeTurn(nullptr, work, kDrainLoop, status);
         if (turn == Turn::kPicture) return MFX_ERR_NONE;
         if (turn == Turn::kLeave) break;

@@ -22,10 +22,8 @@ public:
 
 private:
     enum ResumePoint : std::uint16_t { kStart = 0, kMainLoop = 1, kDrainLoop = 2 };
-    static constexpr mfxU16 kNoSurface = 0xFFFF;
     static constexpr mfxU32 kSyncWaitMs = 300000;
 
-    mfxU16 FindFreeSurface() const;
     bool InWindow() const;
     // Hands one output surface to the writer, locking video memory around it.
     mfxStatus Deliver(mfxFrameSurface1* surface);

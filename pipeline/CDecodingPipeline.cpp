@@ -6,14 +6,7 @@
 #include <string>
 
 #include "common/ErrorReport.h"
-#include "devices/CD3D11Device.h"
-#include "devices/CD3D9Device.h"
-#include "devices/D3D11AllocatorParams.h"
-#include "devices/D3D11FrameAllocator.h"
-#include "devices/D3DAllocatorParams.h"
 #include "mfxswrefusal.h"
-#include "devices/D3DFrameAllocator.h"
-#include "devices/SysMemFrameAllocator.h"
 #include "pipeline/ParseAvi1Polarity.h"
 #include "pipeline/TimecodeToFrames.h"
 
@@ -25,25 +18,10 @@ constexpr mfxU32 kInitialBitstreamSize = 1048576;
 // The decoder's features this system needs arrived with API 1.3; a 2.x API is another family.
 bool ApiSupports(const mfxVersion& version) { return version.Major == 1 && version.Minor >= 3; }
 
-// A damaged stream may describe absurd view arrays; H.264 allows at most 1024 views.
-constexpr mfxU32 kMaxMvcEntries = 65536;
-
-// The display adapter behind the session's implementation: the device must be made on it.
-mfxU32 AdapterIndexOf(MFXVideoSession& session) {
-    mfxIMPL impl = 0;
-    if (session.QueryIMPL(&impl) < MFX_ERR_NONE) return 0;
-    switch (MFX_IMPL_BASETYPE(impl)) {
-        case MFX_IMPL_HARDWARE2: return 1;
-        case MFX_IMPL_HARDWARE3: return 2;
-        case MFX_IMPL_HARDWARE4: return 3;
-        default: return 0;
-    }
-}
-
 }  // namespace
 
 CDecodingPipeline::CDecodingPipeline(EnvironmentSource environment, CSmplYUVWriter& writer)
-    : environment_(std::move(environment)), writer_(writer) {}
+    : environment_(std::move(environment)), writer_(writer), memory_(environment_) {}
 
 CDecodingPipeline::~CDecodingPipeline() {
     Close();
@@ -176,7 +154,7 @@ mfxStatus CDecodingPipeline::Initialize(SourceSettings* settings) {
         }
     }
 
-    status = SetUpAllocator();
+    status = memory_.SetUp(memoryType_, session_);
     if (status < MFX_ERR_NONE) {
         Report(status, 814);
         return status;
@@ -231,29 +209,17 @@ mfxStatus CDecodingPipeline::ReadStreamHeader(SourceSettings& settings) {
         }
 
         if (isMvc_) {
-            if (!extBuffers_.empty()) break;
             try {
-                mvcSeqDesc_ = std::make_unique<mfxExtMVCSeqDesc>();
+                mvcBuffers_ = std::make_unique<MvcSequenceBuffers>();
             } catch (const std::bad_alloc&) {
                 Report(MFX_ERR_MEMORY_ALLOC, 139);
                 return MFX_ERR_MEMORY_ALLOC;
             }
-            *mvcSeqDesc_ = mfxExtMVCSeqDesc{};
-            mvcSeqDesc_->Header.BufferId = MFX_EXTBUFF_MVC_SEQ_DESC;
-            mvcSeqDesc_->Header.BufferSz = sizeof(mfxExtMVCSeqDesc);
-            extBuffers_.push_back(&mvcSeqDesc_->Header);
-            LinkExtBuffers();
-            status = decoder_->DecodeHeader(&bs, &videoParams_);
-            if (status == MFX_ERR_NOT_ENOUGH_BUFFER) {
-                const mfxStatus allocated = AllocMvcViewBuffers();
-                mvcBuffersAllocated_ = true;
-                if (allocated < MFX_ERR_NONE) {
-                    Report(allocated, 149);
-                    if (videoParams_.NumExtParam == 0) return MFX_ERR_MEMORY_ALLOC;
-                }
-                if (videoParams_.NumExtParam != 0) continue;
-                return MFX_ERR_MEMORY_ALLOC;
-            }
+            mvcBuffers_->AttachTo(videoParams_);
+            mfxStatus grown = MFX_ERR_NONE;
+            status = mvcBuffers_->Describe([&] { return decoder_->DecodeHeader(&bs, &videoParams_); }, &grown);
+            if (grown < MFX_ERR_NONE) Report(grown, 149);
+            break;
         }
 
         // Motion JPEG from AVI: the fields of a frame are separate pictures, woven into one.
@@ -277,18 +243,8 @@ mfxStatus CDecodingPipeline::ReadStreamHeader(SourceSettings& settings) {
     }
 
     if (isMvc_) {
-        const mfxExtMVCSeqDesc* desc = nullptr;
-        for (mfxU16 i = 0; i < videoParams_.NumExtParam; ++i) {
-            mfxExtBuffer* buffer = videoParams_.ExtParam[i];
-            if (buffer && buffer->BufferId == MFX_EXTBUFF_MVC_SEQ_DESC)
-                desc = reinterpret_cast<const mfxExtMVCSeqDesc*>(buffer);
-        }
-        if (!desc) return MFX_ERR_INVALID_VIDEO_PARAM;
-        mfxU16 largest = 0;
-        // Only the entries the arrays really hold: the counts come from the stream.
-        const mfxU32 views = desc->View ? std::min(desc->NumView, desc->NumViewAlloc) : 0;
-        for (mfxU32 i = 0; i < views; ++i) largest = std::max(largest, desc->View[i].ViewId);
-        settings.viewCount = 1u + largest;
+        if (!mvcBuffers_) return MFX_ERR_INVALID_VIDEO_PARAM;
+        settings.viewCount = mvcBuffers_->ViewCount();
     } else {
         settings.viewCount = 1;
     }
@@ -299,125 +255,6 @@ mfxStatus CDecodingPipeline::ReadStreamHeader(SourceSettings& settings) {
     return status;
 }
 
-void CDecodingPipeline::FreeExtBuffers() {
-    extBuffers_.clear();
-    mvcSeqDesc_.reset();
-    LinkExtBuffers();
-}
-
-mfxStatus CDecodingPipeline::AllocMvcViewBuffers() {
-    if (extBuffers_.empty() || !mvcSeqDesc_) return MFX_ERR_MEMORY_ALLOC;
-    mfxExtMVCSeqDesc& desc = *mvcSeqDesc_;
-    if (desc.NumView > kMaxMvcEntries || desc.NumViewId > kMaxMvcEntries || desc.NumOP > kMaxMvcEntries)
-        return MFX_ERR_MEMORY_ALLOC;
-    try {
-        mvcViews_.assign(desc.NumView, mfxMVCViewDependency{});
-        mvcViewIds_.assign(desc.NumViewId, 0);
-        mvcOperationPoints_.assign(desc.NumOP, mfxMVCOperationPoint{});
-    } catch (const std::bad_alloc&) {
-        return MFX_ERR_MEMORY_ALLOC;
-    }
-    desc.View = mvcViews_.data();
-    desc.NumViewAlloc = desc.NumView;
-    desc.ViewId = mvcViewIds_.data();
-    desc.NumViewIdAlloc = desc.NumViewId;
-    desc.OP = mvcOperationPoints_.data();
-    desc.NumOPAlloc = desc.NumOP;
-    return MFX_ERR_NONE;
-}
-
-void CDecodingPipeline::FreeMvcViewBuffers() {
-    if (mvcSeqDesc_) {
-        mvcSeqDesc_->View = nullptr;
-        mvcSeqDesc_->ViewId = nullptr;
-        mvcSeqDesc_->OP = nullptr;
-    }
-    std::vector<mfxMVCViewDependency>().swap(mvcViews_);
-    std::vector<mfxU16>().swap(mvcViewIds_);
-    std::vector<mfxMVCOperationPoint>().swap(mvcOperationPoints_);
-    mvcBuffersAllocated_ = false;
-}
-
-void CDecodingPipeline::LinkExtBuffers() {
-    videoParams_.ExtParam = extBuffers_.empty() ? nullptr : extBuffers_.data();
-    videoParams_.NumExtParam = static_cast<mfxU16>(extBuffers_.size());
-}
-
-mfxStatus CDecodingPipeline::SetUpAllocator() {
-    try {
-        if (memoryType_ == kMemorySystem) {
-            allocator_ = std::make_unique<SysMemFrameAllocator>();
-        } else if (const mfxStatus status = SetUpVideoMemory(); status < MFX_ERR_NONE) {
-            return status;
-        }
-    } catch (const std::bad_alloc&) {
-        return MFX_ERR_MEMORY_ALLOC;
-    }
-    const mfxStatus status = allocator_->InitAllocator(allocatorParams_.get());
-    if (status < MFX_ERR_NONE) {
-        Report(status, 470);
-        return status;
-    }
-    return MFX_ERR_NONE;
-}
-
-// The device, its handle given to the session (a software implementation has no use for it),
-// and the allocator of the device's surfaces registered with the session.
-mfxStatus CDecodingPipeline::SetUpVideoMemory() {
-    mfxStatus status = OpenDevice();
-    if (status < MFX_ERR_NONE) {
-        LogError("D3D initialization failed.");
-        return status;
-    }
-    const mfxHandleType type = memoryType_ == kMemoryD3D11 ? MFX_HANDLE_D3D11_DEVICE : MFX_HANDLE_D3D9_DEVICE_MANAGER;
-    mfxHDL handle = nullptr;
-    status = device_->GetDeviceHandle(type, &handle);
-    if (status < MFX_ERR_NONE) {
-        Report(status, 364);
-        return status;
-    }
-    mfxIMPL impl = 0;
-    session_.QueryIMPL(&impl);
-    if (impl != MFX_IMPL_SOFTWARE) {
-        status = session_.SetHandle(type, handle);
-        if (status < MFX_ERR_NONE) {
-            Report(status, 371);
-            return status;
-        }
-    }
-    if (memoryType_ == kMemoryD3D11) {
-        auto params = std::make_unique<D3D11AllocatorParams>();
-        params->device = static_cast<d3d::D3D11Device*>(handle);
-        allocatorParams_ = std::move(params);
-        allocator_ = std::make_unique<D3D11FrameAllocator>();
-    } else {
-        auto params = std::make_unique<D3DAllocatorParams>();
-        params->manager = static_cast<d3d::DeviceManager9*>(handle);
-        allocatorParams_ = std::move(params);
-        allocator_ = std::make_unique<D3DFrameAllocator>();
-    }
-    status = session_.SetFrameAllocator(allocator_.get());
-    if (status < MFX_ERR_NONE) {
-        Report(status, 404);
-        return status;
-    }
-    externalAllocator_ = true;
-    return MFX_ERR_NONE;
-}
-
-mfxStatus CDecodingPipeline::OpenDevice() {
-    try {
-        if (memoryType_ == kMemoryD3D11)
-            device_ = std::make_unique<CD3D11Device>();
-        else
-            device_ = std::make_unique<CD3D9Device>();
-    } catch (const std::bad_alloc&) {
-        return MFX_ERR_MEMORY_ALLOC;
-    }
-    // No window: decoded pictures leave only through the writer.
-    return device_->InitDevice(nullptr, 0, AdapterIndexOf(session_));
-}
-
 mfxStatus CDecodingPipeline::AllocSurfacePool() {
     if (!decoder_) return MFX_ERR_NULL_PTR;
     mfxFrameAllocRequest request{};
@@ -426,9 +263,9 @@ mfxStatus CDecodingPipeline::AllocSurfacePool() {
     if (status < MFX_ERR_NONE) {
         // The runtime has no decoder yet to give its reason; this one the stream's own
         // description tells.
-        if (status == MFX_ERR_UNSUPPORTED && mvcSeqDesc_ && mvcSeqDesc_->NumView > 2) {
+        if (status == MFX_ERR_UNSUPPORTED && mvcBuffers_ && mvcBuffers_->Description().NumView > 2) {
             const std::string reason =
-                "The stream has " + std::to_string(mvcSeqDesc_->NumView) + " views; two are decoded.";
+                "The stream has " + std::to_string(mvcBuffers_->Description().NumView) + " views; two are decoded.";
             LogError(reason.c_str());
         }
         Report(status, 297);
@@ -447,62 +284,37 @@ mfxStatus CDecodingPipeline::AllocSurfacePool() {
     request.NumFrameMin = count;
     request.NumFrameSuggested = count;
 
-    status = allocator_->Alloc(allocator_->pthis, &request, &allocResponse_);
+    status = surfaces_.Allocate(*memory_.Allocator(), request);
     if (status < MFX_ERR_NONE) {
         Report(status, 317);
         return status;
     }
-    responseHeld_ = true;
-
-    try {
-        surfaces_.assign(allocResponse_.NumFrameActual, mfxFrameSurface1{});
-    } catch (const std::bad_alloc&) {
-        return MFX_ERR_MEMORY_ALLOC;
+    if (surfaces_.MakeSurfaces(request.Info) < MFX_ERR_NONE) return MFX_ERR_MEMORY_ALLOC;
+    if (memory_.IsVideoMemory()) {
+        surfaces_.NameFrames();
+        return MFX_ERR_NONE;
     }
-    for (std::size_t i = 0; i < surfaces_.size(); ++i) {
-        mfxFrameSurface1& surface = surfaces_[i];
-        surface.Info = request.Info;
-        if (externalAllocator_) {
-            surface.Data.MemId = allocResponse_.mids[i];
-            continue;
-        }
-        // System memory stays locked for the surface's life: no lock per picture.
-        status = allocator_->Lock(allocator_->pthis, allocResponse_.mids[i], &surface.Data);
-        if (status < MFX_ERR_NONE) {
-            Report(status, 335);
-            return status;
-        }
+    status = surfaces_.LockFrames();
+    if (status < MFX_ERR_NONE) {
+        Report(status, 335);
+        return status;
     }
     return MFX_ERR_NONE;
-}
-
-void CDecodingPipeline::FreeSurfacePool() {
-    surfaces_.clear();
-    if (responseHeld_ && allocator_) allocator_->Free(allocator_->pthis, &allocResponse_);
-    responseHeld_ = false;
-    allocResponse_ = mfxFrameAllocResponse{};
-}
-
-void CDecodingPipeline::ReleaseAllocator() {
-    // The surfaces go before the device they were made on.
-    allocator_.reset();
-    allocatorParams_.reset();
-    device_.reset();
-    externalAllocator_ = false;
 }
 
 void CDecodingPipeline::Close() {
     bitstream_.Free();
     // The decoder closes itself on the session, which must still be open.
     decoder_.reset();
-    FreeSurfacePool();
-    if (mvcBuffersAllocated_) FreeMvcViewBuffers();
-    FreeExtBuffers();
+    surfaces_.Free();
+    videoParams_.ExtParam = nullptr;
+    videoParams_.NumExtParam = 0;
+    mvcBuffers_.reset();
     if (sessionOpen_) session_.Close();
     sessionOpen_ = false;
     writer_.Close();
     if (reader_) reader_->Close();
-    ReleaseAllocator();
+    memory_.Release();
 }
 
 }  // namespace qivo

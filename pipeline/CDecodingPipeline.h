@@ -6,18 +6,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include <mfxvideo++.h>
-#include <mfxmvc.h>
 
 #include "common/CEnvironment.h"
-#include "devices/MFXFrameAllocator.h"
-#include "devices/AllocatorParams.h"
-#include "devices/CHWDevice.h"
 #include "input/CSmplBitstreamReader.h"
 #include "pipeline/BitstreamBuffer.h"
+#include "pipeline/FrameMemory.h"
+#include "pipeline/MvcSequenceBuffers.h"
 #include "pipeline/SourceSettings.h"
+#include "pipeline/SurfacePool.h"
 #include "writers/CSmplYUVWriter.h"
 
 namespace qivo {
@@ -48,17 +46,8 @@ public:
     std::uint64_t BytesTaken() const;
 
 protected:
-    virtual mfxStatus ReadStreamHeader(SourceSettings& settings);
-    virtual void FreeExtBuffers();
-    virtual mfxStatus AllocMvcViewBuffers();
-    virtual void FreeMvcViewBuffers();
-    virtual void LinkExtBuffers();
-    virtual mfxStatus SetUpAllocator();
-    virtual mfxStatus OpenDevice();
-    mfxStatus SetUpVideoMemory();
-    virtual mfxStatus AllocSurfacePool();
-    virtual void FreeSurfacePool();
-    virtual void ReleaseAllocator();
+    mfxStatus ReadStreamHeader(SourceSettings& settings);
+    mfxStatus AllocSurfacePool();
 
     // After the decoder refused the stream: its reason, when the runtime gives one, to the log.
     void LogRefusalReason() const;
@@ -78,24 +67,14 @@ protected:
     bool sessionOpen_ = false;
     std::unique_ptr<MFXVideoDECODE> decoder_;
     mfxVideoParam videoParams_{};
-    // The one extension buffer a stream can need (the MVC sequence description), and the
-    // list that videoParams_ points at.
-    std::unique_ptr<mfxExtMVCSeqDesc> mvcSeqDesc_;
-    std::vector<mfxExtBuffer*> extBuffers_;
-    std::unique_ptr<MFXFrameAllocator> allocator_;
-    std::unique_ptr<mfxAllocatorParams> allocatorParams_;
-    std::unique_ptr<CHWDevice> device_;
+    // A stereo stream's view description, attached to videoParams_ once its header is found.
+    std::unique_ptr<MvcSequenceBuffers> mvcBuffers_;
     std::uint32_t memoryType_ = kMemorySystem;
-    bool externalAllocator_ = false;
-    std::vector<mfxFrameSurface1> surfaces_;
-    mfxFrameAllocResponse allocResponse_{};
-    bool responseHeld_ = false;
+    // Before the surfaces, which go back to its allocator.
+    FrameMemory memory_;
+    SurfacePool surfaces_;
     bool isMvc_ = false;
     std::uint32_t surfacesPerFrame_ = 1;
-    bool mvcBuffersAllocated_ = false;
-    std::vector<mfxMVCViewDependency> mvcViews_;
-    std::vector<mfxU16> mvcViewIds_;
-    std::vector<mfxMVCOperationPoint> mvcOperationPoints_;
     bool outputEnabled_ = true;
 };
 
