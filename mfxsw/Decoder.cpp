@@ -3,6 +3,7 @@
 #include "AvcHeaderParser.h"
 #include "ExtBuffers.h"
 #include "JpegFramer.h"
+#include "PacketTag.h"
 #include "ParserFramer.h"
 #include "StartCode.h"
 #include "VideoParamCheck.h"
@@ -65,6 +66,7 @@ CodecContextPtr Decoder::NewCodecContext(const AVCodec& codec, int threads) {
     // own messages would land on the host's standard error, so they are moved to debug level
     // for these contexts only (the process-wide level stays the application's).
     context->log_level_offset = AV_LOG_DEBUG - AV_LOG_ERROR;
+    PacketTag::Enable(*context);
     return context;
 }
 
@@ -153,16 +155,16 @@ mfxStatus Decoder::Send(const uint8_t* data, size_t size, int64_t pts, bool key)
     return SendPicture(data, size, pts, key);
 }
 
-int Decoder::SendPacket(AVCodecContext& context, const uint8_t* data, size_t size, int64_t pts, int64_t position) {
+int Decoder::SendPacket(AVCodecContext& context, const uint8_t* data, size_t size, int64_t pts, int64_t tag) {
     packet_->data = const_cast<uint8_t*>(data);
     packet_->size = static_cast<int>(size);
     packet_->pts = pts;
     packet_->dts = AV_NOPTS_VALUE;
-    packet_->pos = position;
+    PacketTag::Set(*packet_, tag);
     const int result = avcodec_send_packet(&context, packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
-    packet_->pos = -1;
+    PacketTag::Set(*packet_, PacketTag::kNone);
     return result;
 }
 

@@ -66,8 +66,8 @@ protected:
     // One step of input: a picture's bytes, the held picture, or the end of the stream.
     // MFX_ERR_MORE_DATA when the buffer has nothing more to give.
     mfxStatus FeedInput(mfxBitstream* bs);
-    // Sends one packet, libavcodec's answer; `position` comes back with its picture.
-    int SendPacket(AVCodecContext& context, const uint8_t* data, size_t size, int64_t pts, int64_t position);
+    // Sends one packet, libavcodec's answer; `tag` comes back with its picture (PacketTag).
+    int SendPacket(AVCodecContext& context, const uint8_t* data, size_t size, int64_t pts, int64_t tag);
     // The picture to go out next.
     FramePtr& Picture() { return frame_; }
     // Writes the picture into `work` (or the given rows of it), describes it, and delivers it.

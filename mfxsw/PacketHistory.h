@@ -24,8 +24,8 @@ public:
     // `inFlight`: the most packets a decoder may take before it gives the picture of the first.
     explicit PacketHistory(size_t inFlight);
 
-    // Keeps a copy of a packet about to be sent; its index identifies it (libavcodec hands a
-    // packet's position back with its picture). -1 when memory runs out.
+    // Keeps a copy of a packet about to be sent; its index identifies it (the packet's tag, which
+    // libavcodec hands back with its picture). -1 when memory runs out.
     int64_t Add(const uint8_t* data, size_t size, int64_t pts, bool key);
     // The picture of packet `index` was delivered.
     void Delivered(int64_t index);

@@ -1,6 +1,7 @@
 #include "SingleStreamDecoder.h"
 
 #include "ExtBuffers.h"
+#include "PacketTag.h"
 #include "SyncPoints.h"
 
 #include <mfxjpeg.h>
@@ -49,7 +50,7 @@ mfxStatus SingleStreamDecoder::SendPicture(const uint8_t* data, size_t size, int
         takeOverDue_ = false;
         if (const mfxStatus status = TakeOverWithoutFrameThreads(); status != MFX_ERR_NONE) return status;
     }
-    int64_t index = -1;
+    int64_t index = PacketTag::kNone;
     if (history_ && (index = history_->Add(data, size, pts, key)) < 0) history_.reset();
     const int result = SendPacket(*Codec(), data, size, pts, index);
     if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
@@ -104,7 +105,7 @@ mfxStatus SingleStreamDecoder::TakeOverWithoutFrameThreads() {
             result = avcodec_receive_frame(next.get(), frame.get());
             if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
             if (result < 0) break;
-            if (!history_->WasDelivered(frame->pkt_pos)) replayed_.push_back(std::move(frame));
+            if (!history_->WasDelivered(PacketTag::Of(*frame))) replayed_.push_back(std::move(frame));
         }
     }
     // The frame-threaded decoder's pictures in flight are dropped with it: the new one has
@@ -169,7 +170,7 @@ mfxStatus SingleStreamDecoder::Decode(mfxBitstream* bs, mfxFrameSurface1& work, 
 }
 
 mfxStatus SingleStreamDecoder::DeliverPicture(mfxFrameSurface1& work, mfxFrameSurface1** out) {
-    if (history_) history_->Delivered(Picture()->pkt_pos);
+    if (history_) history_->Delivered(PacketTag::Of(*Picture()));
     return Deliver(work, out);
 }
 

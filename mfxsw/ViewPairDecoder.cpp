@@ -1,5 +1,7 @@
 #include "ViewPairDecoder.h"
 
+#include "PacketTag.h"
+
 namespace mfxsw {
 namespace {
 
@@ -97,7 +99,7 @@ mfxStatus ViewPairDecoder::SendPicture(const uint8_t* data, size_t size, int64_t
         if (!PadPacket(viewPacket_, bytes)) return MFX_ERR_UNSUPPORTED;
         // The base picture's access unit comes back with its picture: the second view's picture
         // of that unit waits for it.
-        const int64_t unit = view == 0 && interView_ ? interView_->NextBaseUnit() : -1;
+        const int64_t unit = view == 0 && interView_ ? interView_->NextBaseUnit() : PacketTag::kNone;
         const int result = SendPacket(*context, viewPacket_.data(), bytes, pts, unit);
         viewPacket_.clear();
         if (result == AVERROR(ENOMEM)) return MFX_ERR_MEMORY_ALLOC;
@@ -140,7 +142,7 @@ mfxStatus ViewPairDecoder::ReceiveViewFrames(int view) {
             if (interView_ && view == 0) status = interView_->AddBasePicture(*frame);
             if (status == MFX_ERR_UNSUPPORTED) status = Refuse(interView_->Reason());
             if (status != MFX_ERR_NONE ||
-                (interView_ && view == 1 && frame->pkt_pos == InterViewFeed::kInsertedPicture)) {
+                (interView_ && view == 1 && PacketTag::Of(*frame) == InterViewFeed::kInsertedPicture)) {
                 av_frame_unref(frame.get());
                 spareFrames_.push_back(std::move(frame));
                 if (status != MFX_ERR_NONE) return status;
@@ -173,10 +175,10 @@ mfxStatus ViewPairDecoder::AddSecondView(const std::vector<uint8_t>& units) {
 }
 
 mfxStatus ViewPairDecoder::FeedSecondView() {
-    int64_t position = 0;
-    while (interView_->NextPacket(secondPacket_, position)) {
+    int64_t tag = 0;
+    while (interView_->NextPacket(secondPacket_, tag)) {
         mfxStatus status = OpenSecondCodec();
-        if (status == MFX_ERR_NONE) status = SendSecond(secondPacket_, position);
+        if (status == MFX_ERR_NONE) status = SendSecond(secondPacket_, tag);
         secondPacket_.clear();
         if (status != MFX_ERR_NONE) return status;
     }

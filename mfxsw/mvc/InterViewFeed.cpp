@@ -1,5 +1,7 @@
 #include "InterViewFeed.h"
 
+#include "mfxsw/PacketTag.h"
+
 namespace mfxsw {
 namespace {
 
@@ -31,7 +33,7 @@ InterViewRewriter::Result InterViewFeed::AddSecondView(const std::vector<uint8_t
 }
 
 mfxStatus InterViewFeed::AddBasePicture(const AVFrame& frame) {
-    const int64_t unit = frame.pkt_pos;
+    const int64_t unit = PacketTag::Of(frame);
     for (Waiting& waiting : waiting_) {
         if (waiting.accessUnit != unit || waiting.baseArrived) continue;
         waiting.baseArrived = true;
@@ -63,21 +65,21 @@ bool InterViewFeed::Insert(Waiting& waiting, const AVFrame& frame) {
     return true;
 }
 
-bool InterViewFeed::NextPacket(std::vector<uint8_t>& packet, int64_t& position) {
+bool InterViewFeed::NextPacket(std::vector<uint8_t>& packet, int64_t& tag) {
     if (waiting_.empty()) return false;
     Waiting& waiting = waiting_.front();
     RewrittenPicture& picture = waiting.picture;
     if (picture.insert && !waiting.baseArrived) return false;
     if (picture.insert && !waiting.insertedSent) {
         packet.swap(picture.parameterSets);
-        position = kInsertedPicture;
+        tag = kInsertedPicture;
         waiting.insertedSent = true;
         return true;
     }
     if (!picture.insert)
         picture.slices.insert(picture.slices.begin(), picture.parameterSets.begin(), picture.parameterSets.end());
     packet.swap(picture.slices);
-    position = waiting.accessUnit;
+    tag = waiting.accessUnit;
     waiting_.pop_front();
     return true;
 }

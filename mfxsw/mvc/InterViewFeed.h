@@ -18,7 +18,7 @@ namespace mfxsw {
 
 class InterViewFeed {
 public:
-    // The position a packet of an inserted picture carries, so that its picture is known
+    // The tag (PacketTag) a packet of an inserted picture carries, so that its picture is known
     // when the decoder gives it back; a view picture's packet carries its access unit.
     static constexpr int64_t kInsertedPicture = -2;
 
@@ -27,12 +27,12 @@ public:
     // The second view's units of the next access unit. kSkipped: a picture before the view's
     // first IDR; kRefused / kDamaged: Reason() says why.
     InterViewRewriter::Result AddSecondView(const std::vector<uint8_t>& units, bool baseInterView);
-    // A base picture decoded, its access unit in its packet position. MFX_ERR_UNSUPPORTED
+    // A base picture decoded, its access unit in its packet's tag. MFX_ERR_UNSUPPORTED
     // (Reason() says why) when it cannot be inserted.
     mfxStatus AddBasePicture(const AVFrame& frame);
-    // Moves the next packet for the second decoder into `packet`, with its position; false while
+    // Moves the next packet for the second decoder into `packet`, with its tag; false while
     // the next picture waits for its base picture.
-    bool NextPacket(std::vector<uint8_t>& packet, int64_t& position);
+    bool NextPacket(std::vector<uint8_t>& packet, int64_t& tag);
     bool Empty() const { return waiting_.empty(); }
     const std::string& Reason() const { return reason_; }
 

@@ -3,6 +3,7 @@
 // pictures are the ones the suite holds the runtime to; and a changed base picture changes the
 // view's pictures, so they do predict through the inserted one.
 #include "mfxsw/LibavPtr.h"
+#include "mfxsw/PacketTag.h"
 #include "mfxsw/mvc/InterViewRewriter.h"
 #include "mfxsw/mvc/MvcViewSplitter.h"
 #include "tests/support/FfmpegReference.h"
@@ -27,7 +28,7 @@ struct Picture {
 };
 
 // A single-threaded libavcodec H.264 decoder that keeps every picture it gives, with the
-// position of the packet it came from.
+// tag of the packet it came from.
 class Decoder264 {
 public:
     // `reorder`: the pictures to hold for display when the stream does not say (libavcodec
@@ -37,6 +38,7 @@ public:
         context_->thread_count = 1;
         context_->apply_cropping = 0;
         context_->has_b_frames = reorder;
+        PacketTag::Enable(*context_);
         opened_ = avcodec_open2(context_.get(), context_->codec, nullptr) == 0;
     }
     bool Opened() const { return opened_; }
@@ -46,7 +48,7 @@ public:
         padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         packet_->data = padded.data();
         packet_->size = static_cast<int>(bytes.size());
-        packet_->pos = pos;
+        PacketTag::Set(*packet_, pos);
         EXPECT_EQ(avcodec_send_packet(context_.get(), packet_.get()), 0);
         packet_->data = nullptr;
         packet_->size = 0;
@@ -63,7 +65,7 @@ private:
         while (avcodec_receive_frame(context_.get(), frame_.get()) == 0) {
             const AVFrame& f = *frame_;
             Picture p;
-            p.pos = f.pkt_pos;
+            p.pos = PacketTag::Of(f);
             p.width = f.width;
             p.height = f.height;
             std::vector<uint8_t> visible;
