@@ -1,7 +1,7 @@
 // What the second view of a two-view H.264 clip costs: rounds alternate between decoding the
 // clip's both views and its base view alone, through the same runtime and dispatcher and the
 // same decode loop (1 MiB bitstream buffer topped up from the file, system-memory NV12
-// surfaces, AsyncDepth 4, one synchronised picture at a time, the runtime's default threads).
+// surfaces from the plug-in's allocator, AsyncDepth 4, one synchronised picture at a time, the runtime's default threads).
 // The only difference between the sides is the view description attached to the parameters,
 // as the plug-in attaches it for a stereo clip; without it the runtime decodes the base view.
 // Both sides get the same surface pool, the one the two views need.
@@ -16,10 +16,12 @@
 // --inter-view outputs beside their encode.264, e.g. one made without --shift to see what the
 // shifted pictures cost.
 #include "common/MediaRuntime.h"
+#include "devices/SysMemFrameAllocator.h"
+#include "pipeline/BitstreamBuffer.h"
+#include "pipeline/MvcSequenceBuffers.h"
+#include "pipeline/SurfacePool.h"
 
 #include <mfxvideo.h>
-// Needs the types of mfxvideo.h before it.
-#include <mfxmvc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,20 +65,19 @@ struct SessionClose {
 };
 using SessionPtr = std::unique_ptr<std::remove_pointer_t<mfxSession>, SessionClose>;
 
-// The clip fed as the plug-in's reader feeds it: appended after the unread bytes, the buffer
-// doubled only when a single unit does not fit.
+// The clip fed as the plug-in's reader feeds it: appended after the unread bytes in the
+// pipeline's input buffer, doubled only when a single unit does not fit.
 class ClipReader {
 public:
-    explicit ClipReader(const std::string& path)
-        : file_(std::fopen(path.c_str(), "rb")), buffer_(kBufferSize) {
-        bs.Data = buffer_.data();
-        bs.MaxLength = static_cast<mfxU32>(buffer_.size());
+    explicit ClipReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+        ready_ = buffer_.Prepare(kBufferSize) == MFX_ERR_NONE;
     }
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_ != nullptr && ready_; }
 
-    // False at the end of the file.
+    // False at the end of the file, or when the buffer cannot grow.
     bool Read() {
-        if (bs.DataLength == bs.MaxLength) Grow();
+        mfxBitstream& bs = *buffer_;
+        if (bs.DataLength == bs.MaxLength && buffer_.Grow(bs.MaxLength * 2) != MFX_ERR_NONE) return false;
         std::memmove(bs.Data, bs.Data + bs.DataOffset, bs.DataLength);
         bs.DataOffset = 0;
         size_t n = std::fread(bs.Data + bs.DataLength, 1, bs.MaxLength - bs.DataLength, file_.get());
@@ -84,85 +85,12 @@ public:
         return n > 0;
     }
 
-    mfxBitstream bs{};
+    mfxBitstream& Bitstream() { return *buffer_; }
 
 private:
-    void Grow() {
-        std::vector<mfxU8> bigger(buffer_.size() * 2);
-        std::memcpy(bigger.data(), bs.Data + bs.DataOffset, bs.DataLength);
-        buffer_.swap(bigger);
-        bs.Data = buffer_.data();
-        bs.DataOffset = 0;
-        bs.MaxLength = static_cast<mfxU32>(buffer_.size());
-    }
-
     std::unique_ptr<FILE, FileClose> file_;
-    std::vector<mfxU8> buffer_;
-};
-
-// The view description as the plug-in asks for it: counts first, then the arrays.
-class ViewDescription {
-public:
-    ViewDescription() {
-        desc_.Header.BufferId = MFX_EXTBUFF_MVC_SEQ_DESC;
-        desc_.Header.BufferSz = sizeof desc_;
-        ext_[0] = &desc_.Header;
-    }
-    ViewDescription(const ViewDescription&) = delete;
-    ViewDescription& operator=(const ViewDescription&) = delete;
-
-    void AttachTo(mfxVideoParam& par) {
-        par.ExtParam = ext_;
-        par.NumExtParam = 1;
-    }
-    // After DecodeHeader answered MFX_ERR_NOT_ENOUGH_BUFFER: false when the arrays were
-    // already given, so the answer means something else.
-    bool MakeRoom() {
-        if (desc_.View) return false;
-        views_.resize(desc_.NumView);
-        viewIds_.resize(desc_.NumViewId);
-        points_.resize(desc_.NumOP);
-        desc_.View = views_.data();
-        desc_.NumViewAlloc = desc_.NumView;
-        desc_.ViewId = viewIds_.data();
-        desc_.NumViewIdAlloc = desc_.NumViewId;
-        desc_.OP = points_.data();
-        desc_.NumOPAlloc = desc_.NumOP;
-        return true;
-    }
-    mfxU32 NumView() const { return desc_.NumView; }
-
-private:
-    mfxExtMVCSeqDesc desc_{};
-    mfxExtBuffer* ext_[1] = {};
-    std::vector<mfxMVCViewDependency> views_;
-    std::vector<mfxU16> viewIds_;
-    std::vector<mfxMVCOperationPoint> points_;
-};
-
-// System-memory NV12 surfaces laid out as the plug-in's allocator lays them out.
-class SurfacePool {
-public:
-    SurfacePool(const mfxFrameInfo& info, mfxU16 count) : surfaces_(count) {
-        const size_t pitch = (info.Width + 31u) & ~31u, rows = (info.Height + 31u) & ~31u;
-        for (auto& surface : surfaces_) {
-            memory_.emplace_back(pitch * rows * 3 / 2);
-            surface.Info = info;
-            surface.Data.Y = memory_.back().data();
-            surface.Data.UV = surface.Data.Y + pitch * rows;
-            surface.Data.V = surface.Data.UV + 1;
-            surface.Data.PitchLow = static_cast<mfxU16>(pitch);
-        }
-    }
-    mfxFrameSurface1* Free() {
-        for (auto& s : surfaces_)
-            if (s.Data.Locked == 0) return &s;
-        return nullptr;
-    }
-
-private:
-    std::vector<mfxFrameSurface1> surfaces_;
-    std::vector<std::vector<mfxU8>> memory_;
+    qivo::BitstreamBuffer buffer_;
+    bool ready_ = false;
 };
 
 struct DecodeResult {
@@ -185,11 +113,12 @@ DecodeResult Decode(const std::string& path, Views views) {
         return result;
     }
     reader.Read();
-    mfxBitstream& bs = reader.bs;
+    mfxBitstream& bs = reader.Bitstream();
 
     // Declared before the session, which may still touch the surfaces while it closes.
-    std::unique_ptr<SurfacePool> pool;
-    ViewDescription description;
+    qivo::SysMemFrameAllocator allocator;
+    qivo::SurfacePool pool;
+    qivo::MvcSequenceBuffers description;
     mfxVersion version{};
     version.Major = 1;
     mfxSession raw = nullptr;
@@ -203,10 +132,9 @@ DecodeResult Decode(const std::string& path, Views views) {
     mfxVideoParam par{};
     par.mfx.CodecId = MFX_CODEC_AVC;
     if (views == Views::kBoth) description.AttachTo(par);
+    const auto ask = [&] { return MFXVideoDECODE_DecodeHeader(raw, &bs, &par); };
     for (;;) {
-        status = MFXVideoDECODE_DecodeHeader(raw, &bs, &par);
-        if (status == MFX_ERR_NOT_ENOUGH_BUFFER && views == Views::kBoth && description.MakeRoom())
-            continue;
+        status = views == Views::kBoth ? description.Describe(ask) : ask();
         if (status != MFX_ERR_MORE_DATA) break;
         if (!reader.Read()) break;
     }
@@ -216,8 +144,8 @@ DecodeResult Decode(const std::string& path, Views views) {
     }
     result.width = par.mfx.FrameInfo.CropW;
     result.height = par.mfx.FrameInfo.CropH;
-    if (views == Views::kBoth && description.NumView() != 2) {
-        result.error = "the clip describes " + std::to_string(description.NumView()) + " views, not 2";
+    if (views == Views::kBoth && description.Description().NumView != 2) {
+        result.error = "the clip describes " + std::to_string(description.Description().NumView) + " views, not 2";
         return result;
     }
     par.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
@@ -237,7 +165,13 @@ DecodeResult Decode(const std::string& path, Views views) {
                        " surfaces, the pool holds " + std::to_string(kSurfaces);
         return result;
     }
-    pool = std::make_unique<SurfacePool>(request.Info, kSurfaces);
+    request.NumFrameMin = request.NumFrameSuggested = kSurfaces;
+    if ((status = allocator.InitAllocator(nullptr)) < MFX_ERR_NONE ||
+        (status = pool.Allocate(allocator, request)) < MFX_ERR_NONE ||
+        (status = pool.MakeSurfaces(request.Info)) < MFX_ERR_NONE || (status = pool.LockFrames()) < MFX_ERR_NONE) {
+        result.error = Failure("the surface pool", status);
+        return result;
+    }
     if ((status = MFXVideoDECODE_Init(raw, &par)) < MFX_ERR_NONE) {
         result.error = Failure("Init", status);
         return result;
@@ -260,11 +194,12 @@ DecodeResult Decode(const std::string& path, Views views) {
             if (draining) break;
             draining = !reader.Read();
         }
-        mfxFrameSurface1* work = pool->Free();
-        if (!work) {
+        const mfxU16 free = pool.FindFree();
+        if (free == qivo::SurfacePool::kNoSurface) {
             result.error = "no free surface";
             return result;
         }
+        mfxFrameSurface1* work = &pool[free];
         mfxFrameSurface1* out = nullptr;
         mfxSyncPoint sync = nullptr;
         status = MFXVideoDECODE_DecodeFrameAsync(raw, draining ? nullptr : &bs, work, &out, &sync);

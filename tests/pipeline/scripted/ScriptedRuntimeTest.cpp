@@ -1,6 +1,7 @@
 // The scripted runtime, reached through Debian's dispatcher as the pipeline reaches a runtime.
 #include "ScriptStream.h"
 #include "ScriptedRuntime.h"
+#include "pipeline/MvcSequenceBuffers.h"
 
 #include <mfxmvc.h>
 #include <mfxvideo.h>
@@ -189,13 +190,11 @@ TEST_F(ScriptedRuntimeTest, MvcDescriptionTakesTwoCalls) {
     header.viewIds = {0, 2};
     std::vector<uint8_t> bytes = ScriptStream::Join({ScriptStream::Junk(7), ScriptStream::Header(header)});
     mfxBitstream bs = Bitstream(bytes);
-    mfxExtMVCSeqDesc desc{};
-    desc.Header.BufferId = MFX_EXTBUFF_MVC_SEQ_DESC;
-    desc.Header.BufferSz = sizeof(desc);
-    mfxExtBuffer* ext[] = {&desc.Header};
+    // As the pipeline asks: the counts first, then arrays of that size.
+    qivo::MvcSequenceBuffers buffers;
     mfxVideoParam par{};
-    par.ExtParam = ext;
-    par.NumExtParam = 1;
+    buffers.AttachTo(par);
+    const mfxExtMVCSeqDesc& desc = buffers.Description();
 
     ASSERT_EQ(MFXVideoDECODE_DecodeHeader(session, &bs, &par), MFX_ERR_NOT_ENOUGH_BUFFER);
     EXPECT_EQ(desc.NumView, 2u);
@@ -203,21 +202,14 @@ TEST_F(ScriptedRuntimeTest, MvcDescriptionTakesTwoCalls) {
     EXPECT_EQ(desc.NumOP, 1u);
     EXPECT_EQ(bs.DataOffset, 7u);  // the header is found again
 
-    std::vector<mfxMVCViewDependency> views(desc.NumView);
-    std::vector<mfxU16> ids(desc.NumViewId);
-    std::vector<mfxMVCOperationPoint> ops(desc.NumOP);
-    desc.View = views.data();
-    desc.NumViewAlloc = desc.NumView;
-    desc.ViewId = ids.data();
-    desc.NumViewIdAlloc = desc.NumViewId;
-    desc.OP = ops.data();
-    desc.NumOPAlloc = desc.NumOP;
+    ASSERT_EQ(buffers.Grow(), MFX_ERR_NONE);
     ASSERT_EQ(MFXVideoDECODE_DecodeHeader(session, &bs, &par), MFX_ERR_NONE);
-    EXPECT_EQ(views[0].ViewId, 0);
-    EXPECT_EQ(views[1].ViewId, 2);
-    EXPECT_EQ(ids, (std::vector<mfxU16>{0, 2}));
-    EXPECT_EQ(ops[0].NumTargetViews, 2);
-    EXPECT_EQ(ops[0].TargetViewId, ids.data());
+    EXPECT_EQ(desc.View[0].ViewId, 0);
+    EXPECT_EQ(desc.View[1].ViewId, 2);
+    EXPECT_EQ(std::vector<mfxU16>(desc.ViewId, desc.ViewId + desc.NumViewIdAlloc), (std::vector<mfxU16>{0, 2}));
+    EXPECT_EQ(desc.OP[0].NumTargetViews, 2);
+    EXPECT_EQ(desc.OP[0].TargetViewId, desc.ViewId);
+    EXPECT_EQ(buffers.ViewCount(), 3u);
 }
 
 // --- Decoding ---------------------------------------------------------------------------
