@@ -2,6 +2,7 @@
 
 #include "BasePictureUseCheck.h"
 #include "BitWriter.h"
+#include "RewrittenNumbering.h"
 #include "mfxsw/StartCode.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@ namespace mfxsw {
 namespace {
 
 constexpr uint8_t kNalPps = 8, kNalSubsetSps = 15, kNalSliceExtension = 20;
-constexpr uint32_t kNewMaxFrameNum = 65536;
-constexpr uint32_t kLog2NewMaxFrameNum = 16, kLog2NewMaxPocLsb = 16;
 constexpr uint32_t kMaxSlots = 8;
 constexpr uint32_t kMaxReorder = 16;
 
@@ -52,9 +51,9 @@ void InterViewRewriter::AppendSequence(const ViewSequence& sps, std::vector<uint
     w.U(8, std::max(sps.level, kLevel51));
     w.Ue(sps.id);
     w.CopyBits(sps.rbsp, sps.highFieldsBegin, sps.highFieldsEnd);
-    w.Ue(kLog2NewMaxFrameNum - 4);
+    w.Ue(RewrittenNumbering::kLog2MaxFrameNum - 4);
     w.Ue(0);  // picture order counts sent as they are
-    w.Ue(kLog2NewMaxPocLsb - 4);
+    w.Ue(RewrittenNumbering::kLog2MaxPicOrderCntLsb - 4);
     w.Ue(sps.maxNumRefFrames + 1);  // the inserted picture's place
     w.Flag(false);
     w.CopyBits(sps.rbsp, sps.sizeBegin, sps.sizeEnd);
@@ -175,16 +174,17 @@ void InterViewRewriter::SayLists(Slice& slice, const CurrentPicture& cur) const 
                 m.idc = 2;
                 m.value = p->longTermIdx + 1;
             } else {
-                const uint32_t delta = (p->newFrameNum + kNewMaxFrameNum - predicted) % kNewMaxFrameNum;
+                constexpr uint32_t kMaxFrameNum = RewrittenNumbering::kMaxFrameNum;
+                const uint32_t delta = (p->newFrameNum + kMaxFrameNum - predicted) % kMaxFrameNum;
                 if (delta == 0) {
                     m.idc = 0;  // the same picture again: once round the numbers
-                    m.value = kNewMaxFrameNum - 1;
-                } else if (delta <= kNewMaxFrameNum / 2) {
+                    m.value = kMaxFrameNum - 1;
+                } else if (delta <= kMaxFrameNum / 2) {
                     m.idc = 1;
                     m.value = delta - 1;
                 } else {
                     m.idc = 0;
-                    m.value = kNewMaxFrameNum - delta - 1;
+                    m.value = kMaxFrameNum - delta - 1;
                 }
                 predicted = p->newFrameNum;
             }
@@ -202,8 +202,9 @@ void InterViewRewriter::WriteSlice(const Slice& slice, const CurrentPicture& cur
     lead.Ue(h.firstMb);
     lead.Ue(h.sliceTypeValue);
     BitWriter numbers;
-    numbers.U(16, cur.newFrameNum);
-    numbers.U(16, static_cast<uint32_t>(cur.newPoc) & 0xFFFF);
+    numbers.U(RewrittenNumbering::kLog2MaxFrameNum, cur.newFrameNum);
+    numbers.U(RewrittenNumbering::kLog2MaxPicOrderCntLsb,
+              static_cast<uint32_t>(cur.newPoc) % RewrittenNumbering::kMaxPicOrderCntLsb);
     BitWriter rest;
     if (h.kind == SliceKind::kB) rest.Flag(h.directSpatial);
     if (h.Inter()) {
@@ -326,10 +327,10 @@ InterViewRewriter::Result InterViewRewriter::Rewrite(const uint8_t* units, size_
         out.inserted.idrPicId = nextIdrPicId_++ & 0xFFFF;
         out.inserted.noOutputOfPriorPics = first.noOutputOfPriorPics;
     } else if (out.insert) {
-        newPrevRefFrameNum_ = (newPrevRefFrameNum_ + 1) % kNewMaxFrameNum;
+        newPrevRefFrameNum_ = (newPrevRefFrameNum_ + 1) % RewrittenNumbering::kMaxFrameNum;
     }
     out.inserted.frameNum = newPrevRefFrameNum_;
-    cur.newFrameNum = (newPrevRefFrameNum_ + 1) % kNewMaxFrameNum;
+    cur.newFrameNum = (newPrevRefFrameNum_ + 1) % RewrittenNumbering::kMaxFrameNum;
     // Counts move up by two and the inserted picture takes the one just below its view
     // picture's: every distance between the view's pictures, which direct prediction and
     // implicit weights scale by, stays as it was.

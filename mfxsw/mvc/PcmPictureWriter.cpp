@@ -1,6 +1,7 @@
 #include "PcmPictureWriter.h"
 
 #include "BitWriter.h"
+#include "RewrittenNumbering.h"
 
 #include <cstring>
 
@@ -43,10 +44,11 @@ void PcmPictureWriter::AppendPicture(const InsertedPicture& insert, bool frameMb
     w.Ue(0);
     w.Ue(kAllSlicesI);
     w.Ue(kPpsId);
-    w.U(16, insert.frameNum);
+    w.U(RewrittenNumbering::kLog2MaxFrameNum, insert.frameNum);
     if (!frameMbsOnly) w.Flag(false);
     if (insert.idr) w.Ue(insert.idrPicId);
-    w.U(16, static_cast<uint32_t>(insert.poc) & 0xFFFF);
+    w.U(RewrittenNumbering::kLog2MaxPicOrderCntLsb,
+        static_cast<uint32_t>(insert.poc) % RewrittenNumbering::kMaxPicOrderCntLsb);
     if (insert.idr) {
         w.Flag(insert.noOutputOfPriorPics);
         w.Flag(true);  // long-term index 0

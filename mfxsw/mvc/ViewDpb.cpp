@@ -1,11 +1,11 @@
 #include "ViewDpb.h"
 
+#include "RewrittenNumbering.h"
+
 #include <algorithm>
 
 namespace mfxsw {
 namespace {
-
-constexpr int64_t kNewMaxFrameNum = 65536;
 
 const char kDamaged[] = "The dependent view refers to a picture it does not hold.";
 
@@ -225,7 +225,8 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
 
     // The same change, said to the rewritten stream.
     auto newPicNum = [&](const DpbPicture& p) {
-        return p.newFrameNum > cur.newFrameNum ? int64_t(p.newFrameNum) - kNewMaxFrameNum : int64_t(p.newFrameNum);
+        const int64_t newFrameNum = p.newFrameNum;
+        return p.newFrameNum > cur.newFrameNum ? newFrameNum - RewrittenNumbering::kMaxFrameNum : newFrameNum;
     };
     rewritten.clear();
     std::vector<MarkingOperation> toLong;
