@@ -15,13 +15,7 @@
 //
 // Usage: import_bench [ROUNDS] [--long]   (clips are generated on first use; the long one,
 // about 250 MB, on the first use of --long)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,42 +23,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/Spawn.h"
+#include "bench/support/Timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
-// Standard output goes to /dev/null, standard error to `errors`.
-Run Spawn(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null") {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Run run;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            run.peakKiB = usage.ru_maxrss;
-        }
-    }
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
+using Run = qivo_bench::SpawnResult;
+using qivo_bench::Spawn;
 
 struct Side {
     std::vector<double> fps;
@@ -75,11 +40,7 @@ struct Side {
         fps.push_back(frames / run.seconds);
         peakKiB = std::max(peakKiB, run.peakKiB);
     }
-    double Median() const {
-        std::vector<double> v = fps;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
+    double Median() const { return qivo_bench::Median(fps); }
 };
 
 const std::string kBin = QIVO_BIN_DIR;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchTiming.h"
+#include "bench/support/Timing.h"
 #include "input/EsPictureCounter.h"
 
 using qivo_bench::Median;

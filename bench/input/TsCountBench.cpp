@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "BenchTiming.h"
+#include "bench/support/Timing.h"
 #include "input/CTSDemuxFeeder.h"
 
 using qivo_bench::Median;

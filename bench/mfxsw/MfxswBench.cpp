@@ -5,6 +5,9 @@
 // round counts; the result is the ratio of frame rates (runtime / ffmpeg).
 //
 // Usage: mfxsw_bench [CLIP] [ROUNDS]   (the default clip is generated on first use)
+#include "bench/support/BenchSession.h"
+#include "bench/support/FramesIn.h"
+#include "bench/support/Timing.h"
 #include "common/MediaRuntime.h"
 
 #include <mfxvideo.h>
@@ -29,20 +32,9 @@ struct FileClose {
 long DecodeWithRuntime(const std::string& path, mfxU16 threads) {
     std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file) return -1;
-    mfxInitParam init{};
-    init.Implementation = MFX_IMPL_AUTO_ANY;
-    init.Version.Major = 1;
-    mfxExtThreadsParam threadParam{};
-    threadParam.Header.BufferId = MFX_EXTBUFF_THREADS_PARAM;
-    threadParam.Header.BufferSz = sizeof threadParam;
-    threadParam.NumThread = threads;
-    mfxExtBuffer* ext[] = {&threadParam.Header};
-    if (threads) {
-        init.ExtParam = ext;
-        init.NumExtParam = 1;
-    }
-    mfxSession session = nullptr;
-    if (MFXInitEx(init, &session) != MFX_ERR_NONE) return -1;
+    qivo_bench::BenchSession opened;
+    if (opened.Open(threads) != MFX_ERR_NONE) return -1;
+    const mfxSession session = opened.get();
     std::vector<mfxU8> buffer(1 << 20);
     mfxBitstream bs{};
     bs.Data = buffer.data();
@@ -100,23 +92,10 @@ long DecodeWithRuntime(const std::string& path, mfxU16 threads) {
             frames = -1;
         }
     }
-    MFXVideoDECODE_Close(session);
-    MFXClose(session);
     return frames;
 }
 
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long FramesIn(const std::string& path) {
-    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                          "stream=nb_read_frames -of csv=p=0 '" + path + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    long frames = 0;
-    if (!pipe || std::fscanf(pipe.get(), "%ld", &frames) != 1) return -1;
-    return frames;
-}
+double Seconds(Clock::time_point start) { return qivo_bench::Seconds(Clock::now() - start); }
 
 }  // namespace
 
@@ -135,7 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "runtime not loaded: %s\n", runtime.Error().c_str());
         return 1;
     }
-    long expected = FramesIn(clip);
+    long expected = qivo_bench::FramesIn(clip);
     std::string ffmpeg = "ffmpeg -nostdin -v error -threads 2 -i '" + clip +
                          "' -f rawvideo -pix_fmt yuv420p -y /dev/null";
     double bestFfmpeg = 1e30, bestDefault = 1e30, bestTwo = 1e30;

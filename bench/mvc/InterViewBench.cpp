@@ -15,6 +15,9 @@
 // The clip is made on first use. CLIP_DIR names another folder of the clip builder's
 // --inter-view outputs beside their encode.264, e.g. one made without --shift to see what the
 // shifted pictures cost.
+#include "bench/support/BenchSession.h"
+#include "bench/support/FramesIn.h"
+#include "bench/support/Timing.h"
 #include "common/MediaRuntime.h"
 #include "devices/SysMemFrameAllocator.h"
 #include "pipeline/BitstreamBuffer.h"
@@ -34,12 +37,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <sys/resource.h>
 
 namespace {
+
+using qivo_bench::Median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,15 +59,6 @@ const char* NameOf(Views views) { return views == Views::kBoth ? "both views" : 
 struct FileClose {
     void operator()(FILE* f) const { std::fclose(f); }
 };
-
-// Closes the decoder too when a run ends early; after its own Close the second is a no-op.
-struct SessionClose {
-    void operator()(mfxSession s) const {
-        MFXVideoDECODE_Close(s);
-        MFXClose(s);
-    }
-};
-using SessionPtr = std::unique_ptr<std::remove_pointer_t<mfxSession>, SessionClose>;
 
 // The clip fed as the plug-in's reader feeds it: appended after the unread bytes in the
 // pipeline's input buffer, doubled only when a single unit does not fit.
@@ -119,15 +114,13 @@ DecodeResult Decode(const std::string& path, Views views) {
     qivo::SysMemFrameAllocator allocator;
     qivo::SurfacePool pool;
     qivo::MvcSequenceBuffers description;
-    mfxVersion version{};
-    version.Major = 1;
-    mfxSession raw = nullptr;
-    mfxStatus status = MFXInit(MFX_IMPL_AUTO_ANY, &version, &raw);
+    qivo_bench::BenchSession session;
+    mfxStatus status = session.Open();
     if (status != MFX_ERR_NONE) {
         result.error = Failure("MFXInit", status);
         return result;
     }
-    SessionPtr session(raw);
+    const mfxSession raw = session.get();
 
     mfxVideoParam par{};
     par.mfx.CodecId = MFX_CODEC_AVC;
@@ -254,21 +247,6 @@ bool CountShifted(const std::string& path, long* pictures, long* shifted) {
     return true;
 }
 
-long FramesIn(const std::string& path) {
-    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                          "stream=nb_read_frames -of csv=p=0 '" + path + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    long frames = 0;
-    if (!pipe || std::fscanf(pipe.get(), "%ld", &frames) != 1) return -1;
-    return frames;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // The process's processor time so far, of every thread (libavcodec's workers included, also
@@ -340,7 +318,7 @@ int main(int argc, char** argv) {
     }
 
     // The base picture count comes from ffmpeg's decode of the encode, not from the runtime.
-    const long basePictures = FramesIn(dir + "/encode.264");
+    const long basePictures = qivo_bench::FramesIn(dir + "/encode.264");
     long listed = 0, shifted = 0;
     SecondViewUnits second;
     if (basePictures <= 0 || !CountShifted(dir + "/dependent_pictures.txt", &listed, &shifted) ||

@@ -5,46 +5,29 @@
 // median time of each side and their ratio are printed.
 //
 // Usage: seek_bench [ROUNDS] [REQUESTS]   (clips are generated on first use)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/Spawn.h"
+#include "bench/support/Timing.h"
 #include "tests/support/FfmpegReference.h"
 #include "tests/support/TestFiles.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qivo_bench::Median;
 
 const std::string kBin = QIVO_BIN_DIR;
 const std::string kClips = SEEK_BENCH_CLIPS;
 
 // Seconds the command took, or a negative figure when it failed.
-double Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+double Seconds(const std::vector<std::string>& arguments) {
+    const qivo_bench::SpawnResult run = qivo_bench::Spawn(arguments);
+    return run.ok ? run.seconds : -1;
 }
 
 // Pictures of the export that differ from ffmpeg's pictures of the requested numbers.
@@ -64,11 +47,6 @@ int Differing(const std::string& y4m, const std::vector<std::string>& reference,
         if (qivo_test::Md5Hex(p, pictures[i].size()) != reference[static_cast<std::size_t>(frames[i])]) ++differing;
     }
     return differing;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace
@@ -105,7 +83,7 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             for (int side = 0; side < 2; ++side) {
                 const std::string out = kClips + "/" + clip.name + (side ? ".keyframe.y4m" : ".start.y4m");
-                const double seconds = Spawn({kBin + "/qivohost", "export", kClips + "/" + clip.name + ".qivo", "-o",
+                const double seconds = Seconds({kBin + "/qivohost", "export", kClips + "/" + clip.name + ".qivo", "-o",
                                               out, "--frames", list, "--seek", side ? "keyframe" : "start"});
                 if (seconds < 0) {
                     std::fprintf(stderr, "seek_bench: the export of %s failed\n", clip.name);

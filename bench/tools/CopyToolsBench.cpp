@@ -15,7 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/Timing.h"
+
 namespace {
+
+using qivo_bench::Median;
 
 struct Contender {
     std::string label;
@@ -35,11 +39,6 @@ std::string Expand(std::string text, const std::string& src, const std::string& 
             text.replace(at, key.size(), value);
     }
     return text;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 long long SizeOf(const std::string& path) {
