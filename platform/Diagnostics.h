@@ -1,7 +1,8 @@
 #pragma once
-// The diagnostics channel: where a Windows build would send debugger output. Nobody watches a
-// debugger channel by default, so on Linux the messages reach stderr only when the process was
-// asked for them: QIVO_DEBUG set to anything but "" or "0" (qivohost --verbose sets it).
+// The diagnostics channel. On Windows it is the debugger output (OutputDebugString), which is
+// always written. Nobody watches a debugger channel by default, so the messages reach stderr
+// (on Linux, where there is no such channel, only there) when the process was asked for them:
+// QIVO_DEBUG set to anything but "" or "0" (qivohost --verbose sets it).
 #include <string_view>
 
 namespace platform {
@@ -12,7 +13,8 @@ inline constexpr char kDebugVariable[] = "QIVO_DEBUG";
 // Whether DebugOutput reaches stderr in this process now.
 bool DebugOutputShown();
 
-// Writes one message to stderr as it stands (no line end added), when the channel is open.
+// Writes one message as it stands (no line end added): to the debugger channel where there is
+// one, and to stderr when DebugOutputShown().
 void DebugOutput(std::string_view message);
 
 }  // namespace platform

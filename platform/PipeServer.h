@@ -1,10 +1,11 @@
 #pragma once
 // The server end of a named pipe: one instance that one client connects to.
 //
-// Create makes the pipe visible under its name (bind + listen) without waiting for anybody;
-// a client may connect from then on. Connect takes that client (accept) and hands back its
-// connection; the instance is then in use, so the name disappears until a server creates a
-// new instance, and later clients wait as they would for a busy Windows pipe.
+// Create makes the pipe visible under its name (on Windows the pipe's one instance, on Linux a
+// listening socket) without waiting for anybody; a client may connect from then on. Connect
+// takes that client and hands back its connection; the instance is then in use, and later
+// clients find the pipe busy (on Linux the name is gone meanwhile, which clients treat alike)
+// until a server creates a new instance.
 
 #include <cstdint>
 #include <string>
@@ -17,8 +18,8 @@ class PipeServer {
 public:
     PipeServer() = default;
 
-    // bufferSize, when not 0, sizes the socket buffers of the connection (as the in- and
-    // out-buffer sizes of a Windows pipe). On failure the server is invalid and errno tells why
+    // bufferSize, when not 0, sizes the pipe's in- and out-buffers (on Linux the socket
+    // buffers of the connection). On failure the server is invalid and errno tells why
     // (EADDRINUSE: another server holds the name).
     static PipeServer Create(const std::string& path, std::uint32_t bufferSize);
 

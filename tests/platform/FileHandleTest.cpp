@@ -2,18 +2,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 #include "platform/FileHandle.h"
 
 using platform::FileHandle;
 
 TEST(FileHandle, WritesReadsSeeksAndSizesBeyond4GiB) {
-    char name[] = "/tmp/qivo_fh_XXXXXX";
-    int fd = ::mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qivo_fh_" + std::to_string(std::random_device()()));
+    const std::string name = path.string();
     {
         FileHandle out = FileHandle::CreateWrite(name);
         ASSERT_TRUE(out.Valid());
@@ -42,7 +42,8 @@ TEST(FileHandle, WritesReadsSeeksAndSizesBeyond4GiB) {
     FileHandle moved = std::move(in);
     EXPECT_FALSE(in.Valid());
     EXPECT_TRUE(moved.Valid());
-    ::unlink(name);
+    moved.Close();
+    std::filesystem::remove(path);
 }
 
 TEST(FileHandle, MissingFileIsInvalidWithErrno) {

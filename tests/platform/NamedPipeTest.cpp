@@ -6,7 +6,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/PipeAddress.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"
 
@@ -15,15 +14,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Abstract socket names are machine-wide: keep concurrent test runs apart.
+// Pipe names are machine-wide: keep concurrent test runs apart.
 std::string UniquePipe(const std::string& stem) {
     return "\\\\.\\pipe\\qivo-test-" + stem + "-" + std::to_string(::getpid());
-}
-
-std::string HostName() {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return host;
 }
 
 std::string ReadAll(const FileHandle& handle) {
@@ -38,34 +31,6 @@ std::string ReadAll(const FileHandle& handle) {
 }
 
 }  // namespace
-
-TEST(PipeAddress, MapsNamesToLowerCaseAbstractSocketsOnThisMachineOnly) {
-    struct Case {
-        std::string path;
-        int error;
-        std::string socketName;
-    } cases[] = {
-        {"\\\\.\\pipe\\Clip", 0, "qivo-pipe/clip"},
-        {"\\\\.\\PIPE/MyClip.264", 0, "qivo-pipe/myclip.264"},
-        {"\\\\.\\\\pipe\\a\\B", 0, "qivo-pipe/a\\b"},
-        {"\\\\" + HostName() + "\\pipe\\x", 0, "qivo-pipe/x"},
-        {"\\\\.\\pipe\\", 0, "qivo-pipe/"},
-        {"\\\\elsewhere\\pipe\\x", EHOSTUNREACH, ""},
-        {"\\\\.\\pipes\\x", EINVAL, ""},
-        {"\\\\.\\pipe", EINVAL, ""},
-        {"C:\\pipe\\x", EINVAL, ""},
-        {"\\\\.\\pipe\\" + std::string(200, 'n'), ENAMETOOLONG, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        PipeAddress address(c.path);
-        EXPECT_EQ(address.Error(), c.error);
-        EXPECT_EQ(address.Valid(), c.error == 0);
-        if (address.Valid()) {
-            EXPECT_EQ(address.SocketName(), c.socketName);
-        }
-    }
-}
 
 TEST(NamedPipe, ServerAndClientMeetRegardlessOfCaseAndEndWithARead0) {
     const std::string name = UniquePipe("Meet");
@@ -94,13 +59,13 @@ TEST(NamedPipe, ServerAndClientMeetRegardlessOfCaseAndEndWithARead0) {
     writer.join();
 }
 
-TEST(NamedPipe, ClientFindsNoServerOrAnotherMachineAtOnce) {
+TEST(NamedPipe, ClientFindsNoServerAtOnce) {
     FileHandle client;
     EXPECT_EQ(PipeClient::TryOpen(UniquePipe("absent"), client), PipeOpenStatus::NotCreated);
     EXPECT_EQ(errno, ECONNREFUSED);
     EXPECT_FALSE(client.Valid());
-    EXPECT_EQ(PipeClient::TryOpen("\\\\elsewhere\\pipe\\x", client), PipeOpenStatus::Failed);
-    EXPECT_EQ(errno, EHOSTUNREACH);
+    EXPECT_EQ(PipeClient::TryOpen("C:\\pipe\\x", client), PipeOpenStatus::Failed);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 TEST(NamedPipe, WriterSeesBrokenPipeWithoutASignalWhenTheReaderLeaves) {
@@ -128,11 +93,13 @@ TEST(NamedPipe, BusyPipeWaitsForTheNextInstance) {
     EXPECT_EQ(PipeClient::WaitForInstance(name, 100, late), PipeOpenStatus::Busy);
     EXPECT_EQ(errno, ETIMEDOUT);
 
-    // The server takes its first client; the name is gone while that instance is in use, and
-    // the waiting client must ride over that gap until the server offers the next instance.
+    // The server takes its first client and is done with it; until it offers the next
+    // instance the pipe has none, and the waiting client must ride over that gap.
     FileHandle taken = first.Connect();
     ASSERT_TRUE(taken.Valid());
     std::thread server([&] {
+        taken.Close();
+        early.Close();
         std::this_thread::sleep_for(300ms);
         PipeServer second = PipeServer::Create(name, 0);
         FileHandle next = second.Connect();

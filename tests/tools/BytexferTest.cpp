@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 
 #include "ToolProcess.h"
 #include "ToolTable.h"
@@ -53,8 +52,7 @@ TEST_P(BytexferTable, Run) {
     folder.Write("c.bin", kC);
     folder.Write("big.bin", kBig);
     folder.Write("old.bin", kKeep);
-    ASSERT_EQ(::link((folder / "a.bin").c_str(), (folder / "hard.bin").c_str()), 0);
-    ASSERT_EQ(::symlink("a.bin", (folder / "soft.bin").c_str()), 0);
+    if (!MakeLinks(folder, "a.bin") && NamesSoftLink(c)) GTEST_SKIP() << "no symbolic links here";
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(Resolve(arg, folder));
 
@@ -133,8 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "***  Cannot create output nodir/out.bin (error 2)\n"
                  "output nodir/out.bin\n***  Cannot create file!\n",
                  {}},
-        // Names that differ only in letter case are two files here: a copy like any other.
-        ToolCase{{"a.bin", "A.BIN"}, 0, "", "", {{"A.BIN", kA}, {"a.bin", kA}}},
         // The destination is one of the sources under another name (a path, a link): nothing
         // is opened, so nothing is lost.
         ToolCase{{"b.bin", "+", "a.bin", "./a.bin"}, 1, "",
@@ -145,5 +141,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "input  hard.bin\noutput a.bin\n***  Cannot copy file to itself!\n", {}},
         ToolCase{{"a.bin", "soft.bin"}, 1, "",
                  "input  a.bin\noutput soft.bin\n***  Cannot copy file to itself!\n", {}}));
+
+// Names that differ only in letter case are one file where the file system ignores case (as
+// Windows' do), which the copy must not truncate, and two files elsewhere: a copy like any other.
+TEST(Bytexfer, NamesDifferingInCaseAreOneFileOnlyWhereTheFileSystemSaysSo) {
+    ScratchFolder folder;
+    folder.Write("a.bin", kA);
+    const bool caseBlind = folder.Exists("A.BIN");
+    ToolResult r = RunTool("bytexfer", {"a.bin", "A.BIN"}, folder.Path());
+    if (caseBlind) {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "input  a.bin\noutput A.BIN\n***  Cannot copy file to itself!\n");
+    } else {
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(folder.Read("A.BIN"), kA);
+    }
+    EXPECT_EQ(folder.Read("a.bin"), kA);
+}
 
 }  // namespace

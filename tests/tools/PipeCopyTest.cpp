@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include "ToolProcess.h"
-#include "common/FileAccess.h"
 #include "platform/PipeClient.h"
 
 using namespace std::chrono_literals;
@@ -38,14 +38,15 @@ const std::string kClip = PatternBytes(3 * 1048576 + 12345, 7);
 
 }  // namespace
 
-TEST(PipeCopy, ServesAFileToTheImportersInputStream) {
+// The importer opens a pipe named as its media exactly so: a client that waits for its server.
+TEST(PipeCopy, ServesAFileToAWaitingPipeClient) {
     ScratchFolder folder;
     folder.Write("clip.264", kClip);
     const std::string pipe = UniquePipe("serve");
     ToolProcess server;
     server.Start("tubexfer", {"clip.264", pipe}, folder.Path());
 
-    platform::FileHandle reader = qivo::OpenInputStream(pipe);
+    platform::FileHandle reader = platform::PipeClient::OpenWaiting(pipe);
     ASSERT_TRUE(reader.Valid()) << errno;
     EXPECT_EQ(ReadAll(reader), kClip);  // the server closing is the end of the data
     EXPECT_EQ(server.Wait(), 0);
@@ -109,7 +110,7 @@ TEST(PipeCopy, ReaderLeavingMidCopyIsAWriteError) {
     ToolProcess server;
     server.Start("tubexfer", {"-debug", "clip.264", pipe}, folder.Path());
     {
-        platform::FileHandle reader = qivo::OpenInputStream(pipe);
+        platform::FileHandle reader = platform::PipeClient::OpenWaiting(pipe);
         ASSERT_TRUE(reader.Valid()) << errno;
         char some[1000];
         ASSERT_EQ(reader.ReadFull(some, sizeof some), 1000);
@@ -117,8 +118,8 @@ TEST(PipeCopy, ReaderLeavingMidCopyIsAWriteError) {
     EXPECT_EQ(server.Wait(), 1);
     // EPIPE, or ECONNRESET when the reader left bytes unread behind.
     const std::string tail = "\n***  File write error!\n";
-    EXPECT_TRUE(server.Err() == "***  Output write error 32" + tail ||
-                server.Err() == "***  Output write error 104" + tail)
+    EXPECT_TRUE(server.Err() == "***  Output write error " + std::to_string(EPIPE) + tail ||
+                server.Err() == "***  Output write error " + std::to_string(ECONNRESET) + tail)
         << server.Err();
     EXPECT_TRUE(AfterVersion(server.Out()).ends_with("- close output " + pipe +
                                                       "\n- close input clip.264\n"));

@@ -2,8 +2,8 @@
 // Runs one of the built tools as a separate process in a given folder, capturing its standard
 // output and standard error, either to completion or in the background.
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class ToolProcess {
@@ -13,17 +13,18 @@ public:
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
 
-    // tool is a file name in the build's bin folder.
+    // tool is a program's name (without ".exe") in the build's bin folder.
     void Start(const std::string& tool, const std::vector<std::string>& args,
                const std::string& folder);
-    // Waits for the exit and returns the exit code (128 + signal number after a signal).
+    // Waits for the exit and returns the exit code (128 + signal number after a signal). The
+    // captured texts have LF line ends, whatever the system's console programs write.
     int Wait();
 
     const std::string& Out() const { return out_; }
     const std::string& Err() const { return err_; }
 
 private:
-    pid_t pid_ = -1;
+    std::intptr_t process_ = -1;  // the process id (POSIX) or its HANDLE (Windows)
     std::string outPath_, errPath_;
     std::string out_, err_;
 };

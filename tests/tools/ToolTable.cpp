@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 std::optional<std::string> AfterVersionLine(const std::string& text, const std::string& line) {
     // line holds "%s" where the build date goes.
     const auto at = line.find("%s");
@@ -50,4 +53,15 @@ void ExpectFiles(const ToolCase& c, const ScratchFolder& folder) {
             EXPECT_EQ(folder.Read(name), *bytes);
         }
     }
+}
+
+bool MakeLinks(const ScratchFolder& folder, const std::string& target) {
+    std::filesystem::create_hard_link(folder / target, folder / "hard.bin");
+    std::error_code refused;
+    std::filesystem::create_symlink(target, folder / "soft.bin", refused);
+    return !refused;
+}
+
+bool NamesSoftLink(const ToolCase& c) {
+    return std::find(c.args.begin(), c.args.end(), "soft.bin") != c.args.end();
 }

@@ -30,3 +30,9 @@ std::string Resolve(std::string text, const ScratchFolder& folder);
 
 // Checks the case's files in the folder after the run.
 void ExpectFiles(const ToolCase& c, const ScratchFolder& folder);
+
+// Makes hard.bin and soft.bin in the folder, a hard link and a symbolic link to target. False
+// when the system refuses the symbolic link (Windows grants it only with a privilege).
+bool MakeLinks(const ScratchFolder& folder, const std::string& target);
+// Whether a case names soft.bin.
+bool NamesSoftLink(const ToolCase& c);

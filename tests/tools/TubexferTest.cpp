@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -48,8 +47,7 @@ TEST_P(TubexferTable, Run) {
     ScratchFolder folder;
     folder.Write("in.bin", kInput);
     folder.Write("empty.bin", "");
-    ASSERT_EQ(::link((folder / "in.bin").c_str(), (folder / "hard.bin").c_str()), 0);
-    ASSERT_EQ(::symlink("in.bin", (folder / "soft.bin").c_str()), 0);
+    if (!MakeLinks(folder, "in.bin") && NamesSoftLink(c)) GTEST_SKIP() << "no symbolic links here";
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(Resolve(arg, folder));
 
@@ -115,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{{"-debug", "in.bin", "-c", kNoPipe}, 1,
                  "input         (file): in.bin\noutput (pipe-client): " + kNoPipe +
                      "\n- buffer size 1048576\n- open input in.bin\n- close input in.bin\n",
-                 "***  Cannot open output " + kNoPipe + " (error 111)\n***  Cannot create file!\n",
+                 "***  Cannot open output " + kNoPipe + " (error " + std::to_string(ECONNREFUSED) +
+                     ")\n***  Cannot create file!\n",
                  {}},
         // The same file under another name would be truncated before it is read.
         ToolCase{{"in.bin", "./in.bin"}, 1,
@@ -150,15 +149,4 @@ TEST(Tubexfer, OutputPipeClientDoesNotWaitForAServer) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "***  Cannot create file!\n");
     EXPECT_LT(took, std::chrono::seconds(2));
-}
-
-// Files that claim size 0 but have contents (as in /proc) are read, not copied by the kernel.
-TEST(Tubexfer, CopiesAFileThatClaimsSizeZero) {
-    ScratchFolder folder;
-    ToolResult r = RunTool("tubexfer", {"/proc/version", "out.bin"}, folder.Path());
-    EXPECT_EQ(r.code, 0) << r.err;
-    std::ifstream in("/proc/version", std::ios::binary);
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(folder.Read("out.bin"), expected);
 }

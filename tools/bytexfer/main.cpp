@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ConsoleText.h"
 #include "tools/bytexfer/CopyJoinedRange.h"
 #include "tools/bytexfer/ParseNumber64.h"
 #include "tools/common/CommandLine.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     const tools::CommandLine args(argc, argv);
     // "+" moves on to the next slot; a name fills an empty slot, else becomes the destination.
     // The sources run up to the first slot left empty ("a + + b" copies a only).
-    std::vector<const char*> slots(static_cast<std::size_t>(argc) + 1, nullptr);
+    std::vector<const char*> slots(static_cast<std::size_t>(args.Count()) + 1, nullptr);
     std::size_t current = 0;
     const char* destination = nullptr;
     std::uint64_t start = 0;
@@ -95,8 +96,8 @@ int main(int argc, char** argv) {
     // name, decides: names that differ in letter case are two files on this system.
     for (const std::string& source : sources) {
         if (tools::IsSameFile(source, destination)) {
-            std::fprintf(stderr, "input  %s\n", source.c_str());
-            std::fprintf(stderr, "output %s\n", destination);
+            std::fprintf(stderr, "input  %s\n", platform::ConsoleText(source).c_str());
+            std::fprintf(stderr, "output %s\n", platform::ConsoleText(destination).c_str());
             std::fprintf(stderr, "***  %s\n", "Cannot copy file to itself!");
             return 1;
         }
@@ -108,9 +109,10 @@ int main(int argc, char** argv) {
     if (result == 0) return 0;
     const char* text = tools::FileErrorText(result);
     if (failedIndex >= 0)
-        std::fprintf(stderr, "input  %s\n", sources[static_cast<std::size_t>(failedIndex)].c_str());
+        std::fprintf(stderr, "input  %s\n",
+                     platform::ConsoleText(sources[static_cast<std::size_t>(failedIndex)]).c_str());
     else
-        std::fprintf(stderr, "output %s\n", destination);
+        std::fprintf(stderr, "output %s\n", platform::ConsoleText(destination).c_str());
     std::fprintf(stderr, "***  %s\n", text ? text : "Unexpected error!");
     return 1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Moves a byte stream from an input to an output one chunk at a time, each chunk read and then
-// written. Between two regular files the kernel copies each chunk itself, as cat does, which
-// spares the trip through the copy buffer; anything else goes through the buffer.
+// written. On Linux the kernel copies each chunk between two regular files itself, as cat does,
+// which spares the trip through the copy buffer; anything else goes through the buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ private:
     const platform::FileHandle& input_;
     const platform::FileHandle& output_;
     const CopyBuffer& buffer_;
-    bool inKernel_ = false;
+    bool inKernel_ = false;   // Linux: the kernel copies between the two files
     bool delivered_ = false;  // the last chunk went straight to the output
 };
 

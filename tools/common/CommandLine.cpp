@@ -4,18 +4,22 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/ConsoleText.h"
+
 namespace tools {
 
+CommandLine::CommandLine(int argc, char** argv) : args_(platform::ProgramArguments(argc, argv)) {}
+
 const char* CommandLine::OptionWord(int index) const {
-    const char* arg = argv_[index];
+    const char* arg = (*this)[index];
     if (arg[0] == '-') return arg + 1;
     if (arg[0] == '/' && !std::strchr(arg + 1, '/')) return arg + 1;
     return nullptr;
 }
 
 const char* CommandLine::ValueAfter(int index) const {
-    if (index + 1 >= argc_ || argv_[index + 1][0] == '-') return nullptr;
-    return argv_[index + 1];
+    if (index + 1 >= Count() || (*this)[index + 1][0] == '-') return nullptr;
+    return (*this)[index + 1];
 }
 
 bool BeginsWithNoCase(const char* word, const char* prefix, unsigned length) {

@@ -2,15 +2,19 @@
 // Command-line conventions shared by the copy tools.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tools {
 
 class CommandLine {
 public:
-    CommandLine(int argc, char** argv) : argc_(argc), argv_(argv) {}
+    // The arguments in UTF-8, as the system gave them to the program (on Windows read again
+    // from the UTF-16 command line).
+    CommandLine(int argc, char** argv);
 
-    int Count() const { return argc_; }
-    const char* operator[](int index) const { return argv_[index]; }
+    int Count() const { return static_cast<int>(args_.size()); }
+    const char* operator[](int index) const { return args_[static_cast<std::size_t>(index)].c_str(); }
 
     // The option word after a leading "-" or "/", or null when the argument is not an option.
     // A "/" that is followed by another "/" starts an absolute path, not an option, so that
@@ -22,8 +26,7 @@ public:
     const char* ValueAfter(int index) const;
 
 private:
-    int argc_;
-    char** argv_;
+    std::vector<std::string> args_;
 };
 
 // True when word begins with the first length characters of prefix, letter case ignored.

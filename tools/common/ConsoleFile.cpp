@@ -1,11 +1,11 @@
 #include "tools/common/ConsoleFile.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "platform/PipeClient.h"
 #include "platform/PipeName.h"
 #include "platform/PipeServer.h"
+#include "platform/SameFile.h"
 
 namespace tools {
 
@@ -31,9 +31,7 @@ platform::FileHandle OpenOutputFile(const std::string& name, std::uint32_t buffe
 
 bool IsSameFile(const std::string& first, const std::string& second) {
     if (IsPipeName(first) || IsPipeName(second)) return false;
-    struct stat a{}, b{};
-    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
-    return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return platform::IsSameRegularFile(first, second);
 }
 
 }  // namespace tools

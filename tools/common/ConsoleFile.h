@@ -23,7 +23,8 @@ platform::FileHandle OpenInputFile(const std::string& name);
 platform::FileHandle OpenOutputFile(const std::string& name, std::uint32_t bufferSize);
 
 // True when both names are existing regular files that are one and the same file (hard link,
-// symbolic link, another spelling of the path), which a copy would destroy by truncating it.
+// symbolic link, another spelling of the path, another letter case where names ignore it),
+// which a copy would destroy by truncating it.
 bool IsSameFile(const std::string& first, const std::string& second);
 
 }  // namespace tools

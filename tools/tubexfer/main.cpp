@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ConsoleText.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ConsoleFile.h"
 #include "tools/common/FileErrorText.h"
@@ -116,8 +117,8 @@ int main(int argc, char** argv) {
     Endpoint& output = ends[1];
     input.mode = Settle(input);
     output.mode = Settle(output);
-    std::printf("input  %13s: %s\n", ModeText(input.mode), input.name.c_str());
-    std::printf("output %13s: %s\n", ModeText(output.mode), output.name.c_str());
+    std::printf("input  %13s: %s\n", ModeText(input.mode), platform::ConsoleText(input.name).c_str());
+    std::printf("output %13s: %s\n", ModeText(output.mode), platform::ConsoleText(output.name).c_str());
     // The copy may wait a long time for a pipe peer; show what it waits for first.
     std::fflush(stdout);
 

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "platform/PipeAddress.h"
+#include "platform/posix/PipeAddress.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-FileHandle::FileHandle(int fd) : fd_(fd) {
+FileHandle::FileHandle(NativeHandle fd) : handle_(fd) {
     struct stat st{};
-    socket_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
+    socket_ = handle_ >= 0 && ::fstat(handle_, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 FileHandle::~FileHandle() { Close(); }
@@ -19,7 +19,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         Close();
         socket_ = other.socket_;
-        fd_ = other.release();
+        handle_ = other.release();
     }
     return *this;
 }
@@ -32,24 +32,24 @@ FileHandle FileHandle::CreateWrite(const std::string& path) {
     return FileHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
-int FileHandle::release() {
-    int fd = fd_;
-    fd_ = -1;
+NativeHandle FileHandle::release() {
+    NativeHandle fd = handle_;
+    handle_ = -1;
     return fd;
 }
 
 void FileHandle::Close() {
-    if (fd_ >= 0) {
+    if (handle_ >= 0) {
         int saved = errno;  // closing must not disturb the error a caller is about to report
-        ::close(fd_);
+        ::close(handle_);
         errno = saved;
-        fd_ = -1;
+        handle_ = -1;
     }
 }
 
 std::int64_t FileHandle::Read(void* buffer, std::size_t size) const {
     for (;;) {
-        ssize_t n = ::read(fd_, buffer, size);
+        ssize_t n = ::read(handle_, buffer, size);
         if (n >= 0 || errno != EINTR) return n;
     }
 }
@@ -69,7 +69,7 @@ std::int64_t FileHandle::ReadFull(void* buffer, std::size_t size) const {
 bool FileHandle::WriteAll(const void* data, std::size_t size) const {
     const auto* in = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        ssize_t n = socket_ ? ::send(fd_, in, size, MSG_NOSIGNAL) : ::write(fd_, in, size);
+        ssize_t n = socket_ ? ::send(handle_, in, size, MSG_NOSIGNAL) : ::write(handle_, in, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -81,12 +81,12 @@ bool FileHandle::WriteAll(const void* data, std::size_t size) const {
 }
 
 std::int64_t FileHandle::Seek(std::int64_t offset, int whence) const {
-    return ::lseek(fd_, static_cast<off_t>(offset), whence);
+    return ::lseek(handle_, static_cast<off_t>(offset), whence);
 }
 
 std::int64_t FileHandle::Size() const {
     struct stat st{};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::fstat(handle_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/PipeAddress.h"
+#include "platform/posix/PipeAddress.h"
 
 #include <cerrno>
 #include <cstddef>
