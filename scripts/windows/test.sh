@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Usage: scripts/windows/test.sh [ctest arguments...]
+# Builds the Windows programs in build-win/ with mingw-w64 and runs their tests under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$root/build-win
+wine_root=$build/wine
+
+bash "$root/scripts/windows/prepare.sh" "$root/build-win-deps"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" \
+  -DQIVO_WINDOWS_DEPS="$root/build-win-deps" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2
+
+# Wine's server and its service processes start with the first program and would inherit the
+# pipes ctest reads its tests' output from (each test then waits for them to go, or for ever).
+# Started here first, with nothing of ours open, they stay out of the tests' way.
+export WINEPREFIX=$wine_root/prefix
+wine_server=/usr/lib/wine/wineserver
+stop_wine() { WINEPREFIX=$wine_root/prefix "$wine_server" -k </dev/null >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+stop_wine
+"$wine_server" -p </dev/null >/dev/null 2>&1
+"$root/scripts/windows/wine.sh" "$wine_root" wineboot </dev/null >/dev/null 2>&1
+
+ctest --test-dir "$build" --output-on-failure --timeout 300 "$@"
