@@ -224,13 +224,13 @@ void InterViewRewriter::WriteSlice(const Slice& slice, const CurrentPicture& cur
     if (h.nalRefIdc) {
         rest.Flag(true);
         for (const MarkingOperation& m : marking) {
-            rest.Ue(m.op);
-            if (m.op == 1 || m.op == 3) rest.Ue(m.differenceOfPicNumsMinus1);
-            if (m.op == 2) rest.Ue(m.longTermPicNum);
-            if (m.op == 3 || m.op == 6) rest.Ue(m.longTermFrameIdx);
-            if (m.op == 4) rest.Ue(m.maxLongTermFrameIdxPlus1);
+            rest.Ue(static_cast<uint32_t>(m.op));
+            if (m.SaysDifferenceOfPicNums()) rest.Ue(m.differenceOfPicNumsMinus1);
+            if (m.SaysLongTermPicNum()) rest.Ue(m.longTermPicNum);
+            if (m.SaysLongTermFrameIdx()) rest.Ue(m.longTermFrameIdx);
+            if (m.SaysMaxLongTermFrameIdx()) rest.Ue(m.maxLongTermFrameIdxPlus1);
         }
-        rest.Ue(0);
+        rest.Ue(static_cast<uint32_t>(Mmco::kEnd));
     }
     rest.CopyBits(h.rbsp, h.tailBegin, h.headerEnd);
     // CAVLC slice data cannot move within its bytes (I_PCM samples are byte-aligned): the

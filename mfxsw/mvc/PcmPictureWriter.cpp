@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t kIPcm = 25;        // mb_type of an I_PCM macroblock in an I slice
 constexpr uint32_t kAllSlicesI = 7;  // slice_type: I, and every slice of the picture alike
 constexpr size_t kMacroblockBytes = 384;
+// long_term_frame_idx of every inserted picture: the one the rewritten slices name.
+constexpr uint32_t kBaseLongTermFrameIdx = 0;
 
 }  // namespace
 
@@ -54,9 +56,9 @@ void PcmPictureWriter::AppendPicture(const InsertedPicture& insert, bool frameMb
         w.Flag(true);  // long-term index 0
     } else {
         w.Flag(true);  // adaptive marking: this picture replaces the last one at index 0
-        w.Ue(6);
-        w.Ue(0);
-        w.Ue(0);
+        w.Ue(static_cast<uint32_t>(Mmco::kCurrentToLongTerm));
+        w.Ue(kBaseLongTermFrameIdx);
+        w.Ue(static_cast<uint32_t>(Mmco::kEnd));
     }
     w.Se(0);  // slice_qp_delta
     w.Ue(1);  // deblocking off: the samples stay as they are

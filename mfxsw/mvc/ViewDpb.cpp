@@ -152,19 +152,19 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
         for (const MarkingOperation& m : slice.marking) {
             const int64_t picNumX = int64_t(cur.frameNum) - (int64_t(m.differenceOfPicNumsMinus1) + 1);
             switch (m.op) {
-                case 1: {
+                case Mmco::kUnmarkShortTerm: {
                     auto it = shortWithPicNum(picNumX);
                     if (it != pictures_.end()) pictures_.erase(it);
                     break;
                 }
-                case 2:
+                case Mmco::kUnmarkLongTerm:
                     pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(),
                                                    [&](const DpbPicture& p) {
                                                        return p.longTerm && p.longTermIdx == m.longTermPicNum;
                                                    }),
                                     pictures_.end());
                     break;
-                case 3: {
+                case Mmco::kShortTermToLongTerm: {
                     auto it = shortWithPicNum(picNumX);
                     if (it == pictures_.end() || int64_t(m.longTermFrameIdx) > maxLongTermIdx_) {
                         why = kDamaged;
@@ -176,7 +176,7 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
                         if (p.id == id) p.longTerm = true, p.longTermIdx = m.longTermFrameIdx;
                     break;
                 }
-                case 4:
+                case Mmco::kSetMaxLongTermFrameIdx:
                     maxLongTermIdx_ = static_cast<int32_t>(m.maxLongTermFrameIdxPlus1) - 1;
                     pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(),
                                                    [&](const DpbPicture& p) {
@@ -184,11 +184,11 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
                                                    }),
                                     pictures_.end());
                     break;
-                case 5:
+                case Mmco::kUnmarkAll:
                     why = "The dependent view resets its numbering inside a sequence "
                           "(memory management operation 5); it cannot be decoded exactly.";
                     return false;
-                case 6:
+                case Mmco::kCurrentToLongTerm:
                     if (int64_t(m.longTermFrameIdx) > maxLongTermIdx_) {
                         why = kDamaged;
                         return false;
@@ -197,7 +197,7 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
                     current.longTerm = true;
                     current.longTermIdx = m.longTermFrameIdx;
                     break;
-                default:
+                case Mmco::kEnd:
                     break;
             }
         }
@@ -234,15 +234,15 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
         const DpbPicture* now = Find(p.id);
         MarkingOperation m;
         if (!p.longTerm && !now) {
-            m.op = 1;
+            m.op = Mmco::kUnmarkShortTerm;
             m.differenceOfPicNumsMinus1 = static_cast<uint32_t>(int64_t(cur.newFrameNum) - newPicNum(p) - 1);
             rewritten.push_back(m);
         } else if (p.longTerm && (!now || now->longTermIdx != p.longTermIdx)) {
-            m.op = 2;
+            m.op = Mmco::kUnmarkLongTerm;
             m.longTermPicNum = p.longTermIdx + 1;
             rewritten.push_back(m);
         } else if (!p.longTerm && now->longTerm) {
-            m.op = 3;
+            m.op = Mmco::kShortTermToLongTerm;
             m.differenceOfPicNumsMinus1 = static_cast<uint32_t>(int64_t(cur.newFrameNum) - newPicNum(p) - 1);
             m.longTermFrameIdx = now->longTermIdx + 1;
             toLong.push_back(m);
@@ -250,14 +250,14 @@ bool ViewDpb::Mark(const ViewSequence& sps, const ViewSliceHeader& slice, const 
     }
     if (maxLongTermIdx_ != beforeMax) {
         MarkingOperation m;
-        m.op = 4;
+        m.op = Mmco::kSetMaxLongTermFrameIdx;
         m.maxLongTermFrameIdxPlus1 = static_cast<uint32_t>(maxLongTermIdx_ + 2);
         rewritten.push_back(m);
     }
     rewritten.insert(rewritten.end(), toLong.begin(), toLong.end());
     if (current.longTerm) {
         MarkingOperation m;
-        m.op = 6;
+        m.op = Mmco::kCurrentToLongTerm;
         m.longTermFrameIdx = current.longTermIdx + 1;
         rewritten.push_back(m);
     }

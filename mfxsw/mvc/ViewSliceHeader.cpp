@@ -109,14 +109,15 @@ bool ViewSliceHeader::Parse(const uint8_t* nal, size_t size, const ViewSequence&
             h.longTermReference = bits.Flag();
         } else if ((h.adaptiveMarking = bits.Flag())) {
             for (int i = 0; i < 100; ++i) {
+                const uint32_t op = bits.Ue();
+                if (op == static_cast<uint32_t>(Mmco::kEnd)) break;
+                if (op > static_cast<uint32_t>(Mmco::kCurrentToLongTerm) || bits.Overrun()) return false;
                 MarkingOperation m;
-                m.op = bits.Ue();
-                if (m.op == 0) break;
-                if (m.op > 6 || bits.Overrun()) return false;
-                if (m.op == 1 || m.op == 3) m.differenceOfPicNumsMinus1 = bits.Ue();
-                if (m.op == 2) m.longTermPicNum = bits.Ue();
-                if (m.op == 3 || m.op == 6) m.longTermFrameIdx = bits.Ue();
-                if (m.op == 4) m.maxLongTermFrameIdxPlus1 = bits.Ue();
+                m.op = static_cast<Mmco>(op);
+                if (m.SaysDifferenceOfPicNums()) m.differenceOfPicNumsMinus1 = bits.Ue();
+                if (m.SaysLongTermPicNum()) m.longTermPicNum = bits.Ue();
+                if (m.SaysLongTermFrameIdx()) m.longTermFrameIdx = bits.Ue();
+                if (m.SaysMaxLongTermFrameIdx()) m.maxLongTermFrameIdxPlus1 = bits.Ue();
                 // No more than 16 reference frames: larger indices are damage.
                 if (m.longTermFrameIdx > 15 || m.maxLongTermFrameIdxPlus1 > 16 || m.longTermPicNum > 15)
                     return false;

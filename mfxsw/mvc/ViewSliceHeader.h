@@ -18,12 +18,29 @@ struct ListModification {
     uint32_t value = 0;  // abs_diff_pic_num_minus1, long_term_pic_num or abs_diff_view_idx_minus1
 };
 
+// memory_management_control_operation: one step of a picture's adaptive reference marking.
+enum class Mmco : uint32_t {
+    kEnd = 0,                     // no more steps
+    kUnmarkShortTerm = 1,         // the short-term picture difference_of_pic_nums_minus1 names
+    kUnmarkLongTerm = 2,          // the long-term picture long_term_pic_num names
+    kShortTermToLongTerm = 3,     // that short-term picture becomes long_term_frame_idx
+    kSetMaxLongTermFrameIdx = 4,  // max_long_term_frame_idx_plus1; indices above it are unmarked
+    kUnmarkAll = 5,
+    kCurrentToLongTerm = 6,       // the current picture becomes long_term_frame_idx
+};
+
 struct MarkingOperation {
-    uint32_t op = 0;
+    Mmco op = Mmco::kEnd;
     uint32_t differenceOfPicNumsMinus1 = 0;
     uint32_t longTermPicNum = 0;
     uint32_t longTermFrameIdx = 0;
     uint32_t maxLongTermFrameIdxPlus1 = 0;
+
+    // Which of the fields follow `op` in the syntax.
+    bool SaysDifferenceOfPicNums() const { return op == Mmco::kUnmarkShortTerm || op == Mmco::kShortTermToLongTerm; }
+    bool SaysLongTermPicNum() const { return op == Mmco::kUnmarkLongTerm; }
+    bool SaysLongTermFrameIdx() const { return op == Mmco::kShortTermToLongTerm || op == Mmco::kCurrentToLongTerm; }
+    bool SaysMaxLongTermFrameIdx() const { return op == Mmco::kSetMaxLongTermFrameIdx; }
 };
 
 struct ViewSliceHeader {

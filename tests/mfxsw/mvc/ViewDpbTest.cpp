@@ -108,7 +108,7 @@ TEST_F(ViewDpbTest, TheSlidingWindowBecomesARemovalOfTheSamePictureInTheNewNumbe
     Decode(2, 2, 4, 5);
     const auto ops = Decode(3, 3, 6, 7);  // the view holds three: the oldest goes
     ASSERT_EQ(ops.size(), 1u);
-    EXPECT_EQ(ops[0].op, 1u);
+    EXPECT_EQ(ops[0].op, Mmco::kUnmarkShortTerm);
     EXPECT_EQ(ops[0].differenceOfPicNumsMinus1, 7u - 1u - 1u);  // picture 0 had new frame number 1
     EXPECT_EQ(P(4, 3, false), (RefList{Short(3), Short(2), Short(1)}));
 }
@@ -119,24 +119,24 @@ TEST_F(ViewDpbTest, LongTermIndicesMoveUpOneForTheInsertedPicture) {
     marking.nalRefIdc = 2;
     marking.adaptiveMarking = true;
     MarkingOperation maxIdx;
-    maxIdx.op = 4;
+    maxIdx.op = Mmco::kSetMaxLongTermFrameIdx;
     maxIdx.maxLongTermFrameIdxPlus1 = 2;
     MarkingOperation toLong;
-    toLong.op = 3;
+    toLong.op = Mmco::kShortTermToLongTerm;
     toLong.differenceOfPicNumsMinus1 = 0;  // picture 0, one back
     toLong.longTermFrameIdx = 1;
     MarkingOperation self;
-    self.op = 6;
+    self.op = Mmco::kCurrentToLongTerm;
     self.longTermFrameIdx = 0;
     marking.marking = {maxIdx, toLong, self};
     const auto ops = Decode(1, 1, 2, 3, marking);
     ASSERT_EQ(ops.size(), 3u);
-    EXPECT_EQ(ops[0].op, 4u);
+    EXPECT_EQ(ops[0].op, Mmco::kSetMaxLongTermFrameIdx);
     EXPECT_EQ(ops[0].maxLongTermFrameIdxPlus1, 3u);
-    EXPECT_EQ(ops[1].op, 3u);
+    EXPECT_EQ(ops[1].op, Mmco::kShortTermToLongTerm);
     EXPECT_EQ(ops[1].differenceOfPicNumsMinus1, 1u);  // new numbers 3 and 1
     EXPECT_EQ(ops[1].longTermFrameIdx, 2u);
-    EXPECT_EQ(ops[2].op, 6u);
+    EXPECT_EQ(ops[2].op, Mmco::kCurrentToLongTerm);
     EXPECT_EQ(ops[2].longTermFrameIdx, 1u);
     EXPECT_EQ(P(2, 3, true), (RefList{Long(1), Long(0), InterView()}));
 }
@@ -147,7 +147,7 @@ TEST_F(ViewDpbTest, ANumberingResetInsideTheSequenceIsRefused) {
     marking.nalRefIdc = 1;
     marking.adaptiveMarking = true;
     MarkingOperation reset;
-    reset.op = 5;
+    reset.op = Mmco::kUnmarkAll;
     marking.marking = {reset};
     CurrentPicture cur;
     cur.id = 1;
