@@ -15,6 +15,34 @@ constexpr uint8_t kNalPps = 8, kNalSubsetSps = 15, kNalSliceExtension = 20;
 constexpr uint32_t kMaxSlots = 8;
 constexpr uint32_t kMaxReorder = 16;
 
+// What the rewritten sequence parameter set says where it does not copy the view's own fields,
+// by syntax element.
+constexpr uint32_t kProfileIdcHigh = 100;
+constexpr uint32_t kConstraintSetFlags = 0;  // constraint_set0_flag .. 5, reserved_zero_2bits
+constexpr uint32_t kMinLevelIdc = 51;
+constexpr uint32_t kPicOrderCntType = 0;     // picture order counts sent as they are
+constexpr bool kGapsInFrameNumValueAllowedFlag = false;
+constexpr bool kVuiParametersPresentFlag = true;
+// A view without VUI says nothing but the restriction: aspect_ratio_info_present_flag,
+// overscan_info_present_flag, video_signal_type_present_flag, chroma_loc_info_present_flag,
+// timing_info_present_flag, nal_hrd_parameters_present_flag, vcl_hrd_parameters_present_flag
+// and pic_struct_present_flag, all clear.
+constexpr unsigned kVuiPresentFlagBits = 8;
+constexpr uint32_t kVuiPresentFlagsClear = 0;
+constexpr bool kBitstreamRestrictionFlag = true;
+// The restriction of a view that states none, up to its reorder depth.
+constexpr bool kMotionVectorsOverPicBoundariesFlag = true;
+constexpr uint32_t kMaxBytesPerPicDenom = 2;
+constexpr uint32_t kMaxBitsPerMbDenom = 1;
+constexpr uint32_t kLog2MaxMvLengthHorizontal = 16, kLog2MaxMvLengthVertical = 16;
+constexpr uint32_t kMaxDecFrameBuffering = 16;
+
+// A rewritten slice header says its reference lists and its marking in full.
+constexpr bool kNumRefIdxActiveOverrideFlag = true;
+constexpr bool kRefPicListModificationFlag = true;
+constexpr uint32_t kModificationOfPicNumsIdcEnd = 3;
+constexpr bool kAdaptiveRefPicMarkingModeFlag = true;
+
 }  // namespace
 
 InterViewRewriter::Result InterViewRewriter::Refuse(std::string why) {
@@ -44,38 +72,42 @@ void InterViewRewriter::AppendCopies(const ViewPictureParameters& pps, std::vect
 }
 
 void InterViewRewriter::AppendSequence(const ViewSequence& sps, std::vector<uint8_t>& out) const {
-    constexpr uint32_t kHighProfile = 100, kLevel51 = 51;
+    const uint32_t maxNumRefFrames = sps.maxNumRefFrames + 1;  // the inserted picture's place
+    // Every picture that waits for display may have its inserted picture waiting beside it.
+    const uint32_t maxNumReorderFrames =
+        std::min(kMaxReorder, 2 * (sps.reorderStated ? sps.maxNumReorderFrames : kMaxReorder));
     BitWriter w;
-    w.U(8, kHighProfile);
-    w.U(8, 0);
-    w.U(8, std::max(sps.level, kLevel51));
+    w.U(8, kProfileIdcHigh);
+    w.U(8, kConstraintSetFlags);
+    w.U(8, std::max(sps.level, kMinLevelIdc));
     w.Ue(sps.id);
+    // chroma_format_idc .. the scaling lists, as the view has them
     w.CopyBits(sps.rbsp, sps.highFieldsBegin, sps.highFieldsEnd);
     w.Ue(RewrittenNumbering::kLog2MaxFrameNum - 4);
-    w.Ue(0);  // picture order counts sent as they are
+    w.Ue(kPicOrderCntType);
     w.Ue(RewrittenNumbering::kLog2MaxPicOrderCntLsb - 4);
-    w.Ue(sps.maxNumRefFrames + 1);  // the inserted picture's place
-    w.Flag(false);
+    w.Ue(maxNumRefFrames);
+    w.Flag(kGapsInFrameNumValueAllowedFlag);
+    // pic_width_in_mbs_minus1 .. the frame cropping, as the view has them
     w.CopyBits(sps.rbsp, sps.sizeBegin, sps.sizeEnd);
-    w.Flag(true);
+    w.Flag(kVuiParametersPresentFlag);
     if (sps.vui) {
         w.CopyBits(sps.rbsp, sps.vuiBegin, sps.restrictionFlagAt);
     } else {
-        w.U(8, 0);  // nothing said but the restriction
+        w.U(kVuiPresentFlagBits, kVuiPresentFlagsClear);
     }
-    w.Flag(true);
+    w.Flag(kBitstreamRestrictionFlag);
     if (sps.reorderStated) {
         w.CopyBits(sps.rbsp, sps.restrictionBegin, sps.reorderAt);
     } else {
-        w.Flag(true);
-        w.Ue(2);
-        w.Ue(1);
-        w.Ue(16);
-        w.Ue(16);
+        w.Flag(kMotionVectorsOverPicBoundariesFlag);
+        w.Ue(kMaxBytesPerPicDenom);
+        w.Ue(kMaxBitsPerMbDenom);
+        w.Ue(kLog2MaxMvLengthHorizontal);
+        w.Ue(kLog2MaxMvLengthVertical);
     }
-    // Every picture that waits for display may have its inserted picture waiting beside it.
-    w.Ue(std::min(kMaxReorder, 2 * (sps.reorderStated ? sps.maxNumReorderFrames : kMaxReorder)));
-    w.Ue(16);
+    w.Ue(maxNumReorderFrames);
+    w.Ue(kMaxDecFrameBuffering);
     w.TrailingBits();
     const uint8_t header = 0x67;
     AppendNalUnit(&header, 1, w.Data().data(), w.Data().size(), out);
@@ -208,21 +240,21 @@ void InterViewRewriter::WriteSlice(const Slice& slice, const CurrentPicture& cur
     BitWriter rest;
     if (h.kind == SliceKind::kB) rest.Flag(h.directSpatial);
     if (h.Inter()) {
-        rest.Flag(true);
+        rest.Flag(kNumRefIdxActiveOverrideFlag);
         rest.Ue(h.numRefIdxActive[0] - 1);
         if (h.kind == SliceKind::kB) rest.Ue(h.numRefIdxActive[1] - 1);
         for (int x = 0; x < (h.kind == SliceKind::kB ? 2 : 1); ++x) {
-            rest.Flag(true);
+            rest.Flag(kRefPicListModificationFlag);
             for (const ListModification& m : slice.rewrittenLists[x]) {
                 rest.Ue(m.idc);
                 rest.Ue(m.value);
             }
-            rest.Ue(3);
+            rest.Ue(kModificationOfPicNumsIdcEnd);
         }
     }
     rest.CopyBits(h.rbsp, h.predWeightBegin, h.predWeightEnd);
     if (h.nalRefIdc) {
-        rest.Flag(true);
+        rest.Flag(kAdaptiveRefPicMarkingModeFlag);
         for (const MarkingOperation& m : marking) {
             rest.Ue(static_cast<uint32_t>(m.op));
             if (m.SaysDifferenceOfPicNums()) rest.Ue(m.differenceOfPicNumsMinus1);

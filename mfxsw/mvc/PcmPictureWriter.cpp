@@ -11,8 +11,30 @@ namespace {
 constexpr uint32_t kIPcm = 25;        // mb_type of an I_PCM macroblock in an I slice
 constexpr uint32_t kAllSlicesI = 7;  // slice_type: I, and every slice of the picture alike
 constexpr size_t kMacroblockBytes = 384;
+
+// The inserted pictures' picture parameter set, by syntax element: CAVLC, one slice group, no
+// weighting, and deblocking said by each slice.
+constexpr bool kEntropyCodingModeFlag = false;
+constexpr bool kBottomFieldPicOrderInFramePresentFlag = false;
+constexpr uint32_t kNumSliceGroupsMinus1 = 0;
+constexpr uint32_t kNumRefIdxL0DefaultActiveMinus1 = 0, kNumRefIdxL1DefaultActiveMinus1 = 0;
+constexpr bool kWeightedPredFlag = false;
+constexpr unsigned kWeightedBipredIdcBits = 2;
+constexpr uint32_t kWeightedBipredIdc = 0;
+constexpr int32_t kPicInitQpMinus26 = 0, kPicInitQsMinus26 = 0, kChromaQpIndexOffset = 0;
+constexpr bool kDeblockingFilterControlPresentFlag = true;
+constexpr bool kConstrainedIntraPredFlag = false;
+constexpr bool kRedundantPicCntPresentFlag = false;
+
+// Their slice header's own values.
+constexpr uint32_t kFirstMbInSlice = 0;
+constexpr bool kFieldPicFlag = false;
+constexpr bool kLongTermReferenceFlag = true;          // an IDR goes to long_term_frame_idx 0
+constexpr bool kAdaptiveRefPicMarkingModeFlag = true;  // any other picture replaces the one there
 // long_term_frame_idx of every inserted picture: the one the rewritten slices name.
 constexpr uint32_t kBaseLongTermFrameIdx = 0;
+constexpr int32_t kSliceQpDelta = 0;
+constexpr uint32_t kDisableDeblockingFilterIdc = 1;  // off: the samples stay as they are
 
 }  // namespace
 
@@ -20,19 +42,19 @@ void PcmPictureWriter::AppendPictureParameters(uint32_t spsId, std::vector<uint8
     BitWriter w;
     w.Ue(kPpsId);
     w.Ue(spsId);
-    w.Flag(false);  // CAVLC
-    w.Flag(false);  // no bottom field order count
-    w.Ue(0);        // one slice group
-    w.Ue(0);
-    w.Ue(0);
-    w.Flag(false);  // no weighted prediction
-    w.U(2, 0);
-    w.Se(0);
-    w.Se(0);
-    w.Se(0);
-    w.Flag(true);   // deblocking control in the slice header
-    w.Flag(false);
-    w.Flag(false);
+    w.Flag(kEntropyCodingModeFlag);
+    w.Flag(kBottomFieldPicOrderInFramePresentFlag);
+    w.Ue(kNumSliceGroupsMinus1);
+    w.Ue(kNumRefIdxL0DefaultActiveMinus1);
+    w.Ue(kNumRefIdxL1DefaultActiveMinus1);
+    w.Flag(kWeightedPredFlag);
+    w.U(kWeightedBipredIdcBits, kWeightedBipredIdc);
+    w.Se(kPicInitQpMinus26);
+    w.Se(kPicInitQsMinus26);
+    w.Se(kChromaQpIndexOffset);
+    w.Flag(kDeblockingFilterControlPresentFlag);
+    w.Flag(kConstrainedIntraPredFlag);
+    w.Flag(kRedundantPicCntPresentFlag);
     w.TrailingBits();
     const uint8_t header = 0x68;
     AppendNalUnit(&header, 1, w.Data().data(), w.Data().size(), out);
@@ -43,25 +65,25 @@ void PcmPictureWriter::AppendPicture(const InsertedPicture& insert, bool frameMb
                                      std::vector<uint8_t>& out) {
     BitWriter w;
     w.Reserve(size_t(widthMbs) * heightMbs * (kMacroblockBytes + 2) + 64);
-    w.Ue(0);
+    w.Ue(kFirstMbInSlice);
     w.Ue(kAllSlicesI);
     w.Ue(kPpsId);
     w.U(RewrittenNumbering::kLog2MaxFrameNum, insert.frameNum);
-    if (!frameMbsOnly) w.Flag(false);
+    if (!frameMbsOnly) w.Flag(kFieldPicFlag);
     if (insert.idr) w.Ue(insert.idrPicId);
     w.U(RewrittenNumbering::kLog2MaxPicOrderCntLsb,
         static_cast<uint32_t>(insert.poc) % RewrittenNumbering::kMaxPicOrderCntLsb);
     if (insert.idr) {
         w.Flag(insert.noOutputOfPriorPics);
-        w.Flag(true);  // long-term index 0
+        w.Flag(kLongTermReferenceFlag);
     } else {
-        w.Flag(true);  // adaptive marking: this picture replaces the last one at index 0
+        w.Flag(kAdaptiveRefPicMarkingModeFlag);
         w.Ue(static_cast<uint32_t>(Mmco::kCurrentToLongTerm));
         w.Ue(kBaseLongTermFrameIdx);
         w.Ue(static_cast<uint32_t>(Mmco::kEnd));
     }
-    w.Se(0);  // slice_qp_delta
-    w.Ue(1);  // deblocking off: the samples stay as they are
+    w.Se(kSliceQpDelta);
+    w.Ue(kDisableDeblockingFilterIdc);
     uint8_t block[kMacroblockBytes];
     for (uint32_t my = 0; my < heightMbs; ++my) {
         for (uint32_t mx = 0; mx < widthMbs; ++mx) {
