@@ -1,7 +1,8 @@
 #pragma once
 // Rewrites the NAL units of a stereo stream's second view into single-view syntax, so that a
 // plain H.264 decoder decodes that view as a stream of its own. This holds only for a view that
-// predicts from itself alone; the caller refuses the others.
+// predicts from itself alone; MvcViewSplitter keeps the units of the others as they are, for
+// InterViewRewriter.
 #include "mfxsw/StreamHeader.h"
 
 #include <cstddef>

@@ -22,8 +22,9 @@
 
 namespace mfxsw {
 
-// One dependent picture, rewritten. The inserted base picture, when `insert` is set, goes to
-// the decoder after `parameterSets` and before `slices`.
+// One dependent picture, rewritten. When `insert` is set, the base picture (`inserted`), once
+// decoded, is written behind `parameterSets`, which go to the decoder as a packet of their own
+// ahead of `slices`; otherwise `parameterSets` go in the same packet as `slices`, ahead of them.
 struct RewrittenPicture {
     std::vector<uint8_t> parameterSets;
     bool insert = false;

@@ -204,7 +204,7 @@ TEST(DecodeHeaderPositionTest, AbsurdJpegSizeIsNotAHeader) {
 }
 
 // The two-step MVC protocol: counts first, then views, view ids and operation points from the
-// subset SPS. The second view predicts from the first, which this runtime does not decode.
+// subset SPS. The second view predicts from the first at its anchor pictures, and Init takes it.
 TEST(DecodeHeaderMvcTest, DescribesTheViewsOfTheSubsetSps) {
     std::string path = Sample("MVCDS-4.264");
     ASSERT_FALSE(path.empty()) << "sample MVCDS-4.264 is missing from the repository's samples";
