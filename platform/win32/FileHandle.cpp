@@ -70,18 +70,6 @@ std::int64_t FileHandle::Read(void* buffer, std::size_t size) const {
     return -1;
 }
 
-std::int64_t FileHandle::ReadFull(void* buffer, std::size_t size) const {
-    auto* out = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        std::int64_t n = Read(out + done, size - done);
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
-}
-
 bool FileHandle::WriteAll(const void* data, std::size_t size) const {
     const auto* in = static_cast<const unsigned char*>(data);
     while (size > 0) {

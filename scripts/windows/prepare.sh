@@ -8,22 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 deps=${1:-$root/build-win-deps}
 
 packages=(cmake make g++-mingw-w64-x86-64 wine64 wine xvfb xauth libgtest-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "prepare: missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-  echo "prepare: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash "$root/scripts/install_packages.sh" prepare "${packages[@]}"
 
 gtest=$deps/googletest
 if [ -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
