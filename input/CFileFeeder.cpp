@@ -1,6 +1,8 @@
 #include "input/CFileFeeder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "common/FileAccess.h"
@@ -17,6 +19,7 @@ void CFileFeeder::ClearName() { fileName_.reset(); }
 
 void CFileFeeder::SetFileName(const char* name) {
     ClearName();
+    startPosition_ = 0;
     if (name) fileName_ = name;
 }
 
@@ -31,6 +34,10 @@ int CFileFeeder::OpenSource() {
     if (!buffer_) return 0;
     file_ = OpenInputStream(*fileName_);
     if (!file_.Valid()) return 0;
+    if (startPosition_ != 0 && (startPosition_ > static_cast<std::uint64_t>(INT64_MAX) ||
+                                file_.Seek(static_cast<std::int64_t>(startPosition_), SEEK_SET) !=
+                                    static_cast<std::int64_t>(startPosition_)))
+        return 0;
     return Refill();
 }
 

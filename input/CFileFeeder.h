@@ -28,6 +28,9 @@ public:
     void SetFileName(const std::string& name) { SetFileName(name.c_str()); }
 
     void SetBlockSize(std::int32_t bytes) { blockSize_ = bytes; }
+    // The next Start begins at this byte of the file (a named pipe cannot be started inside).
+    // Set after the name, which starts at 0.
+    void SetStartPosition(std::uint64_t position) { startPosition_ = position; }
 
 protected:
     const std::optional<std::string>& FileName() const { return fileName_; }
@@ -38,6 +41,7 @@ protected:
 private:
     std::optional<std::string> fileName_;
     std::int32_t blockSize_ = 0;
+    std::uint64_t startPosition_ = 0;
     platform::FileHandle file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint32_t bufferSize_ = 0;

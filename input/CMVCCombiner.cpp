@@ -17,6 +17,7 @@ CMVCCombiner::~CMVCCombiner() {
 
 void CMVCCombiner::ClearFiles() {
     fileNames_.clear();
+    start_.reset();
     streamTypes_.clear();
     transportStream_ = false;
 }
@@ -96,7 +97,9 @@ int CMVCCombiner::OpenSource() {
         views_.push_back(std::make_unique<MvcView>());
         MvcView& view = *views_.back();
         std::uint8_t type = i < streamTypes_.size() ? streamTypes_[i] : 0;
-        if (!view.Open(fileNames_[i], transportStream_, type, i == 0 && KeepsTimeMarks())) return 0;
+        // Two views cannot begin inside their files: nothing pairs the places of one access unit.
+        const StreamStart* start = start_ && fileNames_.size() == 1 ? &*start_ : nullptr;
+        if (!view.Open(fileNames_[i], transportStream_, type, i == 0 && KeepsTimeMarks(), start)) return 0;
         NextHandedOut(view);
     }
     currentView_ = 0;

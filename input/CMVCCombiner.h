@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "input/CDataFeeder.h"
 #include "input/TimeMarkQueue.h"
 #include "input/MvcView.h"
+#include "input/StreamStart.h"
 #include "input/StreamTypes.h"
 
 namespace qivo {
@@ -33,6 +35,8 @@ public:
     virtual void SetFiles(const char* base, const char* dependent);
     // Transport streams: the base view as stream type 27, the dependent view as 32.
     virtual void SetTsFiles(const char* base, const char* dependent);
+    // The next Start begins a single view at this place of its file; set after the files.
+    void StartInside(const StreamStart& start) { start_ = start; }
 
     // The nal_unit_type of a unit that starts with its start code; 0 when it has no header byte.
     static int NalType(const std::uint8_t* data, std::uint32_t size);
@@ -47,6 +51,7 @@ private:
     void CarryTimeMarks(const MvcView& view);
 
     std::vector<std::string> fileNames_;
+    std::optional<StreamStart> start_;
     std::vector<std::uint8_t> streamTypes_;
     bool transportStream_ = false;
     std::vector<std::unique_ptr<MvcView>> views_;

@@ -57,6 +57,7 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
             combiner_->SetTsFiles(fileNames[0].c_str(), dependent);
         else
             combiner_->SetFiles(fileNames[0].c_str(), dependent);
+        if (start_) combiner_->StartInside(*start_);
         if (!combiner_->Start()) {
             ReportEarlyEnd(combiner_.get());
             if (CEnvironment* env = Environment()) {
@@ -82,10 +83,12 @@ mfxStatus CSmplBitstreamReader::Init(std::vector<std::string> fileNames, bool tr
         } else if (streamType != 0) {
             auto ts = std::make_unique<CTSDemuxFeeder>();
             ts->SetTsStream(fileNames[0], streamType);
+            if (start_) ts->StartInside(start_->filePosition, start_->pid, start_->packetSize);
             feeder = std::move(ts);
         } else {
             feeder = std::make_unique<CFileFeeder>();
             feeder->SetFileName(fileNames[0]);
+            if (start_) feeder->SetStartPosition(start_->filePosition);
         }
         feeder->SetBlockSize(CDataFeeder::kBlockSize);
         feeder->KeepTimeMarks(streamType != 0 || aviChunks_);

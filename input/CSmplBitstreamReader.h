@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "common/CEnvironment.h"
 #include "input/CDataFeeder.h"
 #include "input/CMVCCombiner.h"
+#include "input/StreamStart.h"
 
 namespace qivo {
 
@@ -48,6 +50,9 @@ public:
     // Bytes of the stream to pass over before the first byte handed out: a decoder started
     // there sees the stream from that point on. Set after Init.
     void SkipBytes(std::uint64_t count) { toSkip_ = count; }
+    // Set before Init: the stream begins at this place of the file instead of its start (an
+    // H.264 clip of one view, an MPEG-2 or VC-1 stream, alone or in a transport stream).
+    void StartInside(const StreamStart& start) { start_ = start; }
     // Bytes of the stream handed out (or passed over) since Init.
     std::uint64_t BytesDelivered() const { return delivered_; }
 
@@ -69,6 +74,7 @@ private:
     bool initialised_ = false;
     bool endReported_ = false;
     std::uint64_t toSkip_ = 0;
+    std::optional<StreamStart> start_;
     std::uint64_t delivered_ = 0;
     mfxU32 codec_ = 0;
     bool transportStream_ = false;

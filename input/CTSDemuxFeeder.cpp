@@ -24,12 +24,14 @@ void CTSDemuxFeeder::SetTsStream(const char* name, std::uint8_t streamType) {
     SetFileName(name);
     wantedType_ = streamType;
     wantedPid_.reset();
+    startInside_.reset();
 }
 
 void CTSDemuxFeeder::SetTsPid(const std::string& name, std::uint16_t pid) {
     SetFileName(name);
     wantedType_ = TsStream::kNoType;
     wantedPid_ = pid;
+    startInside_.reset();
 }
 
 bool CTSDemuxFeeder::OpenAt(std::uint64_t position) {
@@ -56,8 +58,21 @@ bool CTSDemuxFeeder::OpenAt(std::uint64_t position) {
 }
 
 int CTSDemuxFeeder::OpenSource() {
+    if (startInside_) {
+        const bool sized = detectedPacketSize_ == TsDemuxer::kPacketSize ||
+                           detectedPacketSize_ == TsDemuxer::kPacketSize + kM2tsPrefix;
+        if ((*startInside_ != 0 && !sized) || !OpenAt(*startInside_)) return 0;
+        demuxer_->Preselect(0);
+        return Refill();
+    }
     if (!OpenAt(0)) return 0;
     return Refill();
+}
+
+void CTSDemuxFeeder::StartInside(std::uint64_t filePosition, std::uint16_t pid, std::uint32_t packetSize) {
+    startInside_ = filePosition;
+    wantedPid_ = pid;
+    detectedPacketSize_ = packetSize;
 }
 
 int CTSDemuxFeeder::StartAt(const TimeMark& mark) {

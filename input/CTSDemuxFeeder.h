@@ -34,6 +34,15 @@ public:
     // marks noted from there on are those of a start at the beginning. Non-zero on success;
     // fails without a selected PID, or when the file cannot be positioned (a named pipe).
     int StartAt(const TimeMark& mark);
+    // Makes the next Start begin inside the file: at the PES packet whose first packet begins
+    // at filePosition, on the stream of `pid`, in a file of packets of `packetSize` bytes (188
+    // or 192), as an earlier reading of the file found them. The stream's bytes are counted
+    // from there, as from a start at the beginning.
+    void StartInside(std::uint64_t filePosition, std::uint16_t pid, std::uint32_t packetSize);
+    // The PID of the stream being fed, once a table (or StartInside) selected it; else 0.
+    std::uint16_t SelectedPid() const { return demuxer_ && demuxer_->Attached() ? demuxer_->AttachedPid() : 0; }
+    // 188 or 192 once the file's first packets have shown it; else 0.
+    std::uint32_t PacketSize() const { return detectedPacketSize_; }
     // Reads the start of the file until the first program map table (at most maxBytes) and
     // gives the program it describes. False when the file cannot be read as a transport stream
     // or no table came within that many bytes; EndReason then says why.
@@ -63,6 +72,7 @@ private:
     bool Resynchronise();
     void NoteDamage(TsDemuxer::Result result, std::uint64_t position);
 
+    std::optional<std::uint64_t> startInside_;
     std::uint8_t wantedType_ = 0;
     std::optional<std::uint16_t> wantedPid_;
     std::uint64_t startPosition_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "common/FileAccess.h"
 #include "mfxsw/AvcHeaderParser.h"
@@ -19,7 +20,8 @@ constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 constexpr std::size_t kParameterSetBytes = 4096;
 constexpr std::size_t kHeaderBytes = 64;
 
-constexpr std::uint8_t kAvcSlice = 1, kAvcIdr = 5, kAvcSps = 7, kAvcPps = 8;
+constexpr std::uint8_t kAvcSlice = 1, kAvcIdr = 5, kAvcSei = 6, kAvcSps = 7, kAvcPps = 8, kAvcPrefix = 14, kAvcViewSlice = 20;
+constexpr std::uint32_t kSeiRecoveryPoint = 6;
 constexpr std::uint8_t kMpeg2Picture = 0x00, kMpeg2LastSlice = 0xAF, kMpeg2Sequence = 0xB3,
                        kMpeg2Extension = 0xB5, kMpeg2Gop = 0xB8;
 constexpr std::uint8_t kMpeg2SequenceExtension = 1, kMpeg2PictureCodingExtension = 8;
@@ -73,6 +75,10 @@ void EsPictureCounter::Finish() {
     }
     ScanUnits(true);
     if (codec_ == MFX_CODEC_MPEG2) Mpeg2End();
+    if (codec_ == MFX_CODEC_AVC && pending_.waiting) {
+        pending_.waiting = false;
+        AddPoint(pending_.point.streamOffset, count_ - 1, pending_.point.proven);
+    }
 }
 
 // buffer_ holds, when unitPending_, a unit whose start code is at 0 and whose first bytes were
@@ -85,16 +91,19 @@ void EsPictureCounter::ScanUnits(bool end) {
     std::size_t unit = 0;
     bool pending = unitPending_;
     for (std::size_t next; (next = mfxsw::FindStartCode(data, size, searchFrom_)) != mfxsw::kNoStartCode;) {
+        unitOffset_ = bufferOffset_ + unit;
         if (pending) Unit(data + unit + 3, next - unit - 3);
         pending = true;
         unit = next;
         searchFrom_ = next + 3;
     }
     if (pending && (end || size - unit - 3 >= kParameterSetBytes)) {
+        unitOffset_ = bufferOffset_ + unit;
         Unit(data + unit + 3, std::min(size - unit - 3, kParameterSetBytes));
         pending = false;
     }
     if (end) {
+        bufferOffset_ += size;
         buffer_.clear();
         unitPending_ = false;
         searchFrom_ = 0;
@@ -103,6 +112,7 @@ void EsPictureCounter::ScanUnits(bool end) {
     const std::size_t keep = pending ? unit : size - std::min<std::size_t>(size, 2);
     searchFrom_ = std::max(searchFrom_, size - std::min<std::size_t>(size, 2)) - keep;
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(keep));
+    bufferOffset_ += keep;
     unitPending_ = pending;
 }
 
@@ -119,12 +129,98 @@ void EsPictureCounter::Unit(const std::uint8_t* payload, std::size_t size) {
 // Only the base view's units are read: prefix units (14), subset parameter sets (15) and the
 // second view's slices (20) belong to the access unit whose base picture is counted.
 void EsPictureCounter::AvcUnit(const std::uint8_t* payload, std::size_t size) {
-    switch (payload[0] & 0x1F) {
-        case kAvcSps: AvcSps(payload + 1, std::min(size, kParameterSetBytes) - 1); break;
-        case kAvcPps: AvcPps(payload + 1, std::min(size, kParameterSetBytes) - 1); break;
+    const std::uint8_t type = payload[0] & 0x1F;
+    const bool pictureData = type == kAvcSlice || type == kAvcIdr || type == kAvcViewSlice;
+    // A prefix unit goes before each of a picture's slices: it opens no access unit.
+    if (!pictureData && type != kAvcPrefix) HeaderUnit();
+    switch (type) {
+        case kAvcSps:
+            AvcSps(payload + 1, std::min(size, kParameterSetBytes) - 1);
+            sequenceInUnit_ = true;
+            break;
+        case kAvcPps:
+            AvcPps(payload + 1, std::min(size, kParameterSetBytes) - 1);
+            pictureSetInUnit_ = true;
+            break;
+        case kAvcSei: AvcRecoveryPoint(payload + 1, std::min(size, kParameterSetBytes) - 1); break;
         case kAvcSlice:
         case kAvcIdr: AvcSlice(payload, std::min(size, kHeaderBytes)); break;
         default: break;
+    }
+    if (pictureData) pictureDataSeen_ = true;
+}
+
+void EsPictureCounter::HeaderUnit() {
+    if (!pictureDataSeen_) return;
+    pictureDataSeen_ = false;
+    accessUnit_ = unitOffset_;
+    sequenceInUnit_ = pictureSetInUnit_ = recoveryInUnit_ = false;
+}
+
+// Only a recovery point that is reached at once makes the intra picture a place to start: with
+// a later one, the pictures before it show what predicts from pictures that are not there.
+void EsPictureCounter::AvcRecoveryPoint(const std::uint8_t* payload, std::size_t size) {
+    std::size_t pos = 0;
+    while (pos < size && payload[pos] != 0x80) {  // rbsp trailing bits end the messages
+        std::uint32_t type = 0, length = 0;
+        while (pos < size && payload[pos] == 0xFF) type += payload[pos++];
+        if (pos >= size) return;
+        type += payload[pos++];
+        while (pos < size && payload[pos] == 0xFF) length += payload[pos++];
+        if (pos >= size) return;
+        length += payload[pos++];
+        if (type == kSeiRecoveryPoint) {
+            mfxsw::BitReader bits(payload + pos, size - pos, true);
+            const std::uint32_t recoveryFrameCount = bits.Ue();
+            recoveryInUnit_ = !bits.Overrun() && recoveryFrameCount == 0;
+            return;
+        }
+        pos += length;
+    }
+}
+
+std::vector<EsPictureCounter::AccessPoint> EsPictureCounter::TakeAccessPoints() {
+    std::vector<AccessPoint> taken;
+    taken.swap(points_);
+    return taken;
+}
+
+std::uint64_t EsPictureCounter::OldestPendingOffset() const {
+    return pending_.waiting ? std::min(pending_.point.streamOffset, bufferOffset_) : bufferOffset_;
+}
+
+void EsPictureCounter::AddPoint(std::uint64_t offset, std::int64_t picture, bool proven) {
+    if (picture < 0 || picture > std::numeric_limits<std::int32_t>::max()) return;
+    points_.push_back(AccessPoint{offset, static_cast<std::int32_t>(picture), proven});
+}
+
+// An IDR picture shows after every picture before it and before every one after it. An intra
+// picture at a recovery point is preceded in showing by the pictures right after it whose order
+// counts are lower: a decoder started at it leaves them out, decoding from the start shows them.
+// So its number is known once the first picture with a higher count comes: the pictures counted
+// by then, less the intra picture itself.
+void EsPictureCounter::AvcAccessPoint(const AvcPictureKey& picture, bool secondField) {
+    if (pending_.waiting && !secondField) {
+        const std::uint32_t max = 1u << pending_.log2MaxPocLsb;
+        const std::uint32_t ahead = (picture.pocLsb - pending_.pocLsb) & (max - 1);
+        if (picture.idr || picture.pocType != 0 || (ahead != 0 && ahead < max / 2)) {
+            pending_.waiting = false;
+            AddPoint(pending_.point.streamOffset, count_ - 1, pending_.point.proven);
+        }
+    }
+    if (secondField || !sequenceInUnit_ || !pictureSetInUnit_) return;
+    if (picture.idr) {
+        AddPoint(accessUnit_, count_, true);
+    } else if (picture.intra && recoveryInUnit_ && !pending_.waiting) {
+        // Type 2 counts follow decoding order: nothing after the intra picture shows before it.
+        if (picture.pocType == 2) {
+            AddPoint(accessUnit_, count_, !picture.fieldPic);
+            return;
+        }
+        pending_.waiting = true;
+        pending_.point = AccessPoint{accessUnit_, 0, picture.pocType == 0 && !picture.fieldPic};
+        pending_.pocLsb = picture.pocLsb;
+        pending_.log2MaxPocLsb = picture.log2MaxPocLsb;
     }
 }
 
@@ -251,6 +347,9 @@ void EsPictureCounter::AvcSlice(const std::uint8_t* payload, std::size_t size) {
     if (havePicture_ && key.SamePicture(lastPicture_)) return;  // a further slice of the same picture
     havePicture_ = true;
     lastPicture_ = key;
+    const bool secondField = key.fieldPic && firstFieldWaiting_ && firstField_.bottomField != key.bottomField &&
+                             firstField_.frameNum == key.frameNum;
+    AvcAccessPoint(key, secondField);
     if (!key.fieldPic) {
         // A first field left without its pair is never shown.
         firstFieldWaiting_ = false;
@@ -297,8 +396,11 @@ bool EsPictureCounter::AvcShown(const AvcPictureKey& picture) {
 // its coding extension has said whether it is a field.
 void EsPictureCounter::Mpeg2Unit(const std::uint8_t* payload, std::size_t size) {
     const std::uint8_t code = payload[0];
+    const bool sliceUnit = code >= 0x01 && code <= kMpeg2LastSlice;
+    if (!sliceUnit) HeaderUnit();
     if (code == kMpeg2Sequence) {
         sequenceSeen_ = true;
+        sequenceInUnit_ = true;
     } else if (code == kMpeg2Gop) {
         // time_code (25 bits), closed_gop
         if (size >= 5) closedGop_ = (payload[4] & 0x40) != 0;
@@ -314,9 +416,10 @@ void EsPictureCounter::Mpeg2Unit(const std::uint8_t* payload, std::size_t size) 
         // size extensions (4), bit_rate_extension (12), marker (1), vbv_buffer_size_extension (8),
         // low_delay
         if (size >= 7 && (payload[1] >> 4) == kMpeg2SequenceExtension) lowDelay_ = (payload[6] & 0x80) != 0;
-    } else if (code >= 0x01 && code <= kMpeg2LastSlice) {
+    } else if (sliceUnit) {
         if (mpeg2PicturePending_) Mpeg2FirstSlice();
         mpeg2PicturePending_ = false;
+        pictureDataSeen_ = true;
     }
 }
 
@@ -333,6 +436,8 @@ void EsPictureCounter::Mpeg2FirstSlice() {
         mpeg2FirstField_ = false;
     }
     const std::uint32_t type = mpeg2Picture_.codingType;
+    const std::int64_t before = count_;
+    if (type == kMpeg2I || type == kMpeg2P) Mpeg2AccessPoint(before);
     if (type == kMpeg2B) {
         if (!mpeg2Past_ && !closedGop_) return;
         mpeg2Past_ = true;
@@ -344,9 +449,29 @@ void EsPictureCounter::Mpeg2FirstSlice() {
     mpeg2Past_ = mpeg2Future_ || type == kMpeg2P;
     mpeg2Future_ = true;
     if (mpeg2Past_ || lowDelay_) ++count_;
+    if (type != kMpeg2I || !sequenceInUnit_) return;
+    const bool frame = mpeg2Picture_.structure == kMpeg2Frame;
+    // Low delay: the picture shows at once. A closed GOP's B pictures before the intra picture
+    // show from a start there too, the first of them numbered after every picture before it.
+    if (lowDelay_)
+        AddPoint(accessUnit_, before, frame);
+    else if (closedGop_)
+        AddPoint(accessUnit_, count_, frame);
+    else
+        pending_ = PendingPoint{true, AccessPoint{accessUnit_, 0, frame}};
+}
+
+// An open GOP's B pictures after its intra picture show before it, and a decoder started at the
+// intra picture leaves them out: its first picture is numbered after them, which the count has
+// reached when the next reference picture comes (the intra picture itself is counted then).
+void EsPictureCounter::Mpeg2AccessPoint(std::int64_t before) {
+    if (!pending_.waiting) return;
+    pending_.waiting = false;
+    AddPoint(pending_.point.streamOffset, before, pending_.point.proven);
 }
 
 void EsPictureCounter::Mpeg2End() {
+    Mpeg2AccessPoint(count_);
     if (mpeg2Future_ && !lowDelay_) ++count_;
     mpeg2Future_ = false;
 }

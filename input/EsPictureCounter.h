@@ -29,6 +29,22 @@ public:
     void Finish();
     std::int64_t Count() const { return count_; }
 
+    // A random access point of an H.264 or MPEG-2 stream: an IDR picture, an intra picture at a
+    // recovery point, or an intra picture after a sequence header, each with the parameter sets
+    // right before it. streamOffset is the first byte of its access unit's headers; picture the
+    // first picture a decoder started there delivers, numbered as the count numbers them. It is
+    // proven where the ordering fields say exactly which pictures show before the intra picture:
+    // frame pictures, and for H.264 an IDR or picture order counts of type 0 or 2.
+    struct AccessPoint {
+        std::uint64_t streamOffset = 0;
+        std::int32_t picture = 0;
+        bool proven = false;
+    };
+    // The points found so far, in stream order; those taken are gone.
+    std::vector<AccessPoint> TakeAccessPoints();
+    // No byte before this offset of the stream is needed any more for a point still to come.
+    std::uint64_t OldestPendingOffset() const;
+
 private:
     // A parameter set's fields that slice headers depend on; invalid until one was read.
     struct AvcSequence {
@@ -62,6 +78,19 @@ private:
         std::uint32_t structure = 3;  // frame
     };
 
+    // An intra picture whose number waits for the pictures after it that show before it.
+    struct PendingPoint {
+        bool waiting = false;
+        AccessPoint point;
+        std::uint32_t pocLsb = 0, log2MaxPocLsb = 4;
+    };
+    void AddPoint(std::uint64_t offset, std::int64_t picture, bool proven);
+    void AvcAccessPoint(const AvcPictureKey& picture, bool secondField);
+    void AvcRecoveryPoint(const std::uint8_t* payload, std::size_t size);
+    void Mpeg2AccessPoint(std::int64_t before);
+    // A header unit after picture data opens the next access unit.
+    void HeaderUnit();
+
     // Start-code streams: finds the units in buffer_ and hands each one's first bytes on;
     // at the end, the last unit too.
     void ScanUnits(bool end);
@@ -84,6 +113,16 @@ private:
 
     mfxU32 codec_;
     std::int64_t count_ = 0;
+
+    // Random access points: the stream offset of buffer_'s first byte and of the unit being
+    // read; where the current access unit's headers start and which of them it has.
+    std::vector<AccessPoint> points_;
+    PendingPoint pending_;
+    std::uint64_t bufferOffset_ = 0;
+    std::uint64_t unitOffset_ = 0;
+    std::uint64_t accessUnit_ = 0;
+    bool pictureDataSeen_ = true;
+    bool sequenceInUnit_ = false, pictureSetInUnit_ = false, recoveryInUnit_ = false;
 
     // Unread stream: a unit whose header bytes are still incomplete, and what follows it.
     std::vector<std::uint8_t> buffer_;

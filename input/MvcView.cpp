@@ -4,7 +4,8 @@
 
 namespace qivo {
 
-bool MvcView::Open(const std::string& fileName, bool transportStream, std::uint8_t streamType, bool keepTimeMarks) {
+bool MvcView::Open(const std::string& fileName, bool transportStream, std::uint8_t streamType, bool keepTimeMarks,
+                   const StreamStart* start) {
     nalData = nullptr;
     nalOffset = 0;
     nalSize = 0;
@@ -12,10 +13,12 @@ bool MvcView::Open(const std::string& fileName, bool transportStream, std::uint8
     if (transportStream) {
         auto ts = std::make_unique<CTSDemuxFeeder>();
         ts->SetTsStream(fileName, streamType);
+        if (start) ts->StartInside(start->filePosition, start->pid, start->packetSize);
         feeder = std::move(ts);
     } else {
         feeder = std::make_unique<CFileFeeder>();
         feeder->SetFileName(fileName);
+        if (start) feeder->SetStartPosition(start->filePosition);
     }
     feeder->KeepTimeMarks(keepTimeMarks);
     scanner = std::make_unique<NalScanner>(feeder.get());

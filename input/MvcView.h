@@ -8,6 +8,7 @@
 
 #include "input/CFileFeeder.h"
 #include "input/NalScanner.h"
+#include "input/StreamStart.h"
 
 namespace qivo {
 
@@ -17,7 +18,9 @@ public:
     // transport-stream mode) and the scanner, starts the feeder and loads the first buffer.
     // False when any of it fails.
     // keepTimeMarks: the feeder notes its units' time stamps (transport streams).
-    bool Open(const std::string& fileName, bool transportStream, std::uint8_t streamType, bool keepTimeMarks = false);
+    // start: where in the file the view begins, when not at its start.
+    bool Open(const std::string& fileName, bool transportStream, std::uint8_t streamType, bool keepTimeMarks = false,
+              const StreamStart* start = nullptr);
     // Moves past the current unit to the next one; false when the view has ended.
     bool Next();
     void Close();

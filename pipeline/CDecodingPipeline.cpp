@@ -60,6 +60,7 @@ mfxStatus CDecodingPipeline::Initialize(SourceSettings* settings) {
     reader_ = std::make_unique<CSmplBitstreamReader>(environment_);
     reader_->SetCodec(settings->codec);
     reader_->SetAviContainer(settings->isAvi);
+    if (startInside_) reader_->StartInside(*startInside_);
     mfxStatus status = reader_->Init(settings->inputFiles, settings->isTransportStream);
     if (status < MFX_ERR_NONE) {
         LogError("File reader initialization failed.");

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <mfxvideo++.h>
 
 #include "common/CEnvironment.h"
 #include "input/CSmplBitstreamReader.h"
+#include "input/StreamStart.h"
 #include "pipeline/BitstreamBuffer.h"
 #include "pipeline/FrameMemory.h"
 #include "pipeline/MvcSequenceBuffers.h"
@@ -41,6 +43,9 @@ public:
     // Set before Initialize: the decoder starts this many bytes into the stream the reader
     // hands out, and finds its headers and first decodable picture from there.
     void StartAt(std::uint64_t streamBytes) { startAt_ = streamBytes; }
+    // Set before Initialize: the reader begins at this place of the file, and the decoder finds
+    // its headers and first decodable picture from there.
+    void StartInside(const StreamStart& start) { startInside_ = start; }
     // Bytes of the stream the decoder has taken so far: every picture delivered until now was
     // coded before this point.
     std::uint64_t BytesTaken() const;
@@ -59,6 +64,7 @@ protected:
     CSmplYUVWriter& writer_;
     std::unique_ptr<CSmplBitstreamReader> reader_;
     std::uint64_t startAt_ = 0;
+    std::optional<StreamStart> startInside_;
     std::uint32_t firstFrame_ = 0;
     std::uint32_t frameLimit_ = 0;
     std::uint32_t framesOutput_ = 0;

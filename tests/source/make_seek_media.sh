@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Makes the clips the random-access tests read, into the folder given as $1: 240 pictures each,
 # H.264 with B pyramids and an IDR every 48 pictures and MPEG-2 with closed and with open GOPs of
-# 24 (2 B pictures), in transport streams; H.264 and MPEG-2 elementary streams; motion JPEG;
+# 24 (2 B pictures), in transport streams; H.264 with open GOPs (intra pictures at recovery
+# points, B pyramids) in a transport stream and as an elementary stream; H.264 and MPEG-2
+# elementary streams; motion JPEG;
 # H.264 whose only keyframe is its first picture; the H.264 transport stream starting inside a
-# GOP; and the same with damaged payload bytes in the middle. Safe to run from several test
+# GOP; and the same with damaged payload bytes in the middle, and with video packets lost in the
+# middle. Safe to run from several test
 # processes at once.
 set -euo pipefail
 out=${1:?usage: make_seek_media.sh OUTPUT_DIR}
 . "$(dirname "${BASH_SOURCE[0]}")/../support/fixture_lib.sh"
-fixture_begin "$out" .done-v1
+fixture_begin "$out" .done-v3
 
 # Noise makes every picture differ, so a picture served for the wrong number shows.
 src=(-f lavfi -i "testsrc2=size=320x240:rate=25,noise=alls=10:allf=t+u" -frames:v 240)
@@ -20,6 +23,10 @@ ff "${src[@]}" "${pyramid[@]}" -f mpegts "$out/h264_pyramid.ts"
 ff "${src[@]}" "${mpeg2[@]}" -flags +cgop -sc_threshold 1000000000 -f mpegts "$out/mpeg2_closed.ts"
 ff "${src[@]}" "${mpeg2[@]}" -f mpegts "$out/mpeg2_open.ts"
 ff "${src[@]}" "${pyramid[@]}" -f h264 "$out/h264_pyramid.264"
+recovery=(-c:v libx264 -preset veryfast -pix_fmt yuv420p
+          -x264-params keyint=24:min-keyint=24:scenecut=0:bframes=3:b-pyramid=normal:open-gop=1)
+ff "${src[@]}" "${recovery[@]}" -f mpegts "$out/h264_open_gop.ts"
+ff "${src[@]}" "${recovery[@]}" -f h264 "$out/h264_open_gop.264"
 ff "${src[@]}" "${mpeg2[@]}" -f mpeg2video "$out/mpeg2_open.m2v"
 ff "${src[@]}" -c:v mjpeg -q:v 5 -pix_fmt yuvj420p -f mjpeg "$out/jpeg.mjpeg"
 ff "${src[@]}" -c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params keyint=1000:scenecut=0:bframes=2 \
@@ -38,5 +45,14 @@ for packet in range(1500, len(data) // 188, 40):
         for i in range(150, 180):
             data[at + i] ^= 0x5A
 open(sys.argv[2], 'wb').write(data)
+PY
+# Twenty packets of the video stream left out from packet 1300 on: its continuity counter shows
+# the gap, and the pictures they carried are lost.
+python3 - "$out/h264_pyramid.ts" "$out/lost_packets.ts" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+packets = [data[i:i + 188] for i in range(0, len(data), 188)]
+video = [n for n in range(1300, len(packets)) if packets[n][1] & 0x1F == 0x01 and packets[n][2] == 0x00][:20]
+open(sys.argv[2], 'wb').write(b''.join(p for n, p in enumerate(packets) if n not in set(video)))
 PY
 fixture_done
