@@ -400,6 +400,8 @@ int ReadDescriptor(ClipRecord& record, DescriptorNotes* notes) {
     const char* seekOverride = std::getenv("QIVO_SEEK");
     const std::string seek = seekOverride && *seekOverride ? std::string(seekOverride) : text(kVideo, "seek", "start");
     settings.seek = Is(seek, "start") ? SeekMode::kStart : Is(seek, "keyframe") ? SeekMode::kKeyframe : SeekMode::kUnknown;
+    // Restarts read the clip's keyframe index from beside its descriptor, named after it.
+    settings.keyframeIndexPath = descriptor.empty() ? std::string() : descriptor + ".idx";
 
     SetPath(record.audioPath, resolve(kAudio, "filename"));
     const std::string audioContainer = text(kAudio, "container");

@@ -55,6 +55,9 @@ struct SourceSettings {
     std::int32_t frameCount = 0;
     bool reload = true;
     SeekMode seek = SeekMode::kStart;
+    // Where the keyframe index of the clip's video is kept between opens (beside the clip
+    // descriptor); empty: it lives as long as the frame source.
+    std::string keyframeIndexPath;
     // Threads the runtime's decoder may use; 0 leaves it to the runtime.
     std::uint16_t decoderThreads = 0;
 };

@@ -12,6 +12,7 @@
 #include "common/ClipLog.h"
 #include "pipeline/CDecodingIterator.h"
 #include "source/PictureLedger.h"
+#include "source/StampGrid.h"
 #include "writers/CSmplYUVMemWriter.h"
 
 namespace qivo {
@@ -243,8 +244,7 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
 
     // A jump far ahead into pictures decoding from the start has already delivered is shorter
     // from a restart near the wanted one than by decoding every picture on the way.
-    if (slot < 0 && settings.seek == SeekMode::kKeyframe && frame < ledger_.Count() &&
-        frame - nextFrame_ > restartPoints_.ForwardJumpWorthARestart(frame, nextFrame_) && RestartBefore(frame)) {
+    if (slot < 0 && settings.seek == SeekMode::kKeyframe && WorthARestart(frame) && RestartBefore(frame)) {
         LogText("- GetFrame (%d)", frame);
         LogRestart(frame);
     }
@@ -287,10 +287,12 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
                 const std::uint64_t fingerprint = PictureLedger::Fingerprint(destination, static_cast<std::size_t>(frameSize_));
                 if (!restarted) {
                     if (nextFrame_ == ledger_.Count()) ledger_.Append(fingerprint, iterator_->BytesTaken());
-                } else if (!copied || ledger_.FingerprintOf(nextFrame_) != fingerprint) {
+                } else if (!RestartedPictureFits(copied, fingerprint)) {
                     // The restarted decoder left the pictures of sequential decoding: nothing it
                     // gives can be trusted, so this request is served from the start.
                     LogText("- GetFrame (%d) - restart lost its place at frame %d - reload\n", frame, nextFrame_);
+                    if (KeyframeIndex* index = restartPoint_ ? keyframes_.Get(settings, logFile) : nullptr)
+                        index->Fail(restartPoint_);
                     FlushLog();
                     Close();
                     if (Open() != 0) return nullptr;
@@ -336,12 +338,80 @@ void FrameSource::LogRestart(std::int32_t frame) {
 bool FrameSource::CanRestart() const {
     // A restarted decoder is placed by the pictures it gives; a frame left black matches none.
     return settings.seek == SeekMode::kKeyframe && settings.mvcFlags == 0 && settings.layout == kLayoutNone &&
-           ledger_.Count() > 0 && !placement_.LeftGaps();
+           !placement_.LeftGaps();
+}
+
+bool FrameSource::WorthARestart(std::int32_t frame) {
+    if (frame < ledger_.Count()) return frame - nextFrame_ > restartPoints_.ForwardJumpWorthARestart(frame, nextFrame_);
+    // Beyond it, a proven point of the keyframe index well ahead of the decoding position saves
+    // every picture before it. A short step ahead decodes on without asking for the index.
+    constexpr std::int32_t kRestartCostInPictures = 16;
+    if (frame - nextFrame_ <= std::max(restartPoints_.Back(), kRestartCostInPictures)) return false;
+    const KeyframeIndex* index = keyframes_.Get(settings, logFile);
+    const KeyframePoint* point = index ? index->Before(frame) : nullptr;
+    return point && point->proven && point->picture > nextFrame_ + kRestartCostInPictures;
+}
+
+bool FrameSource::RestartFromIndex(std::int32_t frame) {
+    KeyframeIndex* index = keyframes_.Get(settings, logFile);
+    if (!index) return false;
+    // A point that does not start as its index says is passed for the one before it, a few
+    // times at most: past that the stream is not what its index says, and the restarts learnt
+    // of the ledger take over.
+    constexpr int kPointsTried = 3;
+    int tried = 0;
+    for (const KeyframePoint* point = index->Before(frame); point && tried < kPointsTried;
+         point = index->Previous(point)) {
+        const bool known = point->picture < ledger_.Count();
+        if (point->failed || (!known && !point->proven)) continue;
+        ++tried;
+        const KeyframePoint* previous = index->Previous(point);
+        const StreamStart start{point->filePosition, index->pid, index->packetSize};
+        // A proven number is checked by the fingerprints wherever they reach; an unproven one
+        // only says that its pictures lie beyond the point before.
+        const std::int32_t after = point->proven ? point->picture - 1 : (previous ? previous->picture : 0) - 1;
+        const std::int32_t placed = known ? TryRestart(after, frame, nullptr, &start)
+                                          : TryRestart(after, frame, nullptr, &start, point->picture);
+        if (placed >= 0) {
+            if (placed != point->picture) index->Distrust(point);
+            restartPoint_ = point;
+            Restarted(placed);
+            // The stream's first point, with no other to take, is decoding from the start.
+            restartFellBack_ = point == &index->points.front() && (index->points.size() == 1 || tried > 1);
+            return true;
+        }
+        // Placed beyond the wanted frame: the number was wrong, the point may serve later frames.
+        if (placed == kRestartTooLate)
+            index->Distrust(point);
+        else
+            index->Fail(point);
+    }
+    return false;
+}
+
+bool FrameSource::RestartedPictureFits(bool copied, std::uint64_t fingerprint) {
+    if (nextFrame_ < ledger_.Count()) return copied && ledger_.FingerprintOf(nextFrame_) == fingerprint;
+    // Beyond what decoding from the start has delivered serves only a start the index proves:
+    // each picture where its stamp puts it, and none past the pictures the stream holds.
+    if (!copied) {
+        const KeyframeIndex* index = keyframes_.Get(settings, logFile);
+        return index && nextFrame_ >= index->pictures;
+    }
+    return StampFits(restartRecord_.timeStamp, nextFrame_);
+}
+
+bool FrameSource::StampFits(std::int64_t stamp, std::int32_t frame) const {
+    // Without stamps or a rate, decoding from the start numbers its pictures in order, as a
+    // restarted decoder does.
+    if (firstTimeStamp < 0 || rateNumerator == 0 || rateDenominator == 0) return true;
+    return FrameOfStamp(stamp, firstTimeStamp, rateNumerator, rateDenominator) == frame;
 }
 
 bool FrameSource::RestartBefore(std::int32_t frame) {
-    if (!CanRestart() || frame >= ledger_.Count()) return false;
+    if (!CanRestart()) return false;
     restartFellBack_ = false;
+    if (RestartFromIndex(frame)) return true;
+    if (frame >= ledger_.Count()) return false;
     // Decoding from the start is the fallback only when no nearer start placed any picture:
     // one placed beyond the wanted frame proves a keyframe there, and the first picture may
     // simply be the keyframe the wanted frame belongs to.
@@ -389,7 +459,8 @@ bool FrameSource::Restarted(std::int32_t placed) {
     return true;
 }
 
-std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond) {
+std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond,
+                                     const StreamStart* start, std::int32_t proven) {
     DropRestart();
     SourceSettings restartSettings = settings;
     restartSettings.decoderThreads = 1;
@@ -401,7 +472,10 @@ std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std
         DropRestart();
         return kRestartLost;
     }
-    restartIterator_->StartAt(after < 0 ? 0 : ledger_.BytesTakenBy(after));
+    if (start)
+        restartIterator_->StartInside(*start);
+    else
+        restartIterator_->StartAt(after < 0 ? 0 : ledger_.BytesTakenBy(after));
     if (restartIterator_->Initialize(&restartSettings) < MFX_ERR_NONE) {
         DropRestart();
         return after < 0 ? kRestartLost : kRestartNothing;
@@ -411,6 +485,14 @@ std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std
         if (restartIterator_->DecodeNextFrame() < MFX_ERR_NONE) {
             DropRestart();
             return after < 0 ? kRestartLost : kRestartNothing;
+        }
+        if (proven >= 0) {
+            // No fingerprint reaches here: the index's number stands when the stamp agrees.
+            if (RecordFingerprint(restartRecord_) == 0 || !StampFits(restartRecord_.timeStamp, proven)) {
+                DropRestart();
+                return kRestartLost;
+            }
+            return proven;
         }
         const RestartAlignment::Step step = alignment.Next(RecordFingerprint(restartRecord_));
         if (step == RestartAlignment::Step::kLost) {
@@ -431,6 +513,7 @@ std::int32_t FrameSource::TryRestart(std::int32_t after, std::int32_t frame, std
 }
 
 void FrameSource::DropRestart() {
+    restartPoint_ = nullptr;
     if (restartIterator_) restartIterator_->Close();
     restartIterator_.reset();
     restartWriter_.reset();

@@ -13,6 +13,8 @@
 
 #include "common/CEnvFile.h"
 #include "pipeline/SourceSettings.h"
+#include "input/StreamStart.h"
+#include "source/ClipKeyframes.h"
 #include "source/FramePlacement.h"
 #include "source/PictureLedger.h"
 #include "source/RestartPoints.h"
@@ -88,14 +90,27 @@ private:
     std::int32_t ViewsPerFrame() const;
 
     // Restarts decoding a little before `frame` so that the next picture it delivers is one
-    // the ledger knows, at or before `frame`. False when no restart can be placed.
+    // the ledger knows, at or before `frame`, or one the keyframe index proves. False when no
+    // restart can be placed.
     bool RestartBefore(std::int32_t frame);
+    // A restart at a point of the keyframe index at or before `frame`; false when none serves.
+    bool RestartFromIndex(std::int32_t frame);
+    // Whether a jump ahead to `frame` is shorter by a restart than by decoding on.
+    bool WorthARestart(std::int32_t frame);
+    // Whether the restarted decoder's picture, copied or not, is the one of frame nextFrame_.
+    bool RestartedPictureFits(bool copied, std::uint64_t fingerprint);
+    // Whether a picture with this time stamp is frame `frame` as decoding from the start numbers.
+    bool StampFits(std::int64_t stamp, std::int32_t frame) const;
     // One attempt: a decoder started after the bytes of frame `after` (-1: the stream's start).
     // The placed picture's number; kRestartTooLate when the first one lies beyond `frame`;
     // kRestartNothing when the stream ended before any picture could be placed; kRestartLost
     // when a picture contradicts the ledger.
     // `beyond`, when given, gets the picture a start placed beyond `frame`.
-    std::int32_t TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond = nullptr);
+    // `start`, when given, is the place in the file the decoder starts at instead; `proven`, when
+    // not negative, the number the keyframe index proves for its first picture, which is then
+    // served beyond what decoding from the start has delivered.
+    std::int32_t TryRestart(std::int32_t after, std::int32_t frame, std::int32_t* beyond = nullptr,
+                            const StreamStart* start = nullptr, std::int32_t proven = -1);
     // The restarted decoder's next picture is frame `placed`; the cache starts afresh.
     bool Restarted(std::int32_t placed);
     void DropRestart();
@@ -146,6 +161,10 @@ private:
     std::unique_ptr<CDecodingIterator> restartIterator_;
     RestartPoints restartPoints_;
     bool restartFellBack_ = false;  // the last restart went to the start after nearer ones failed
+    // The clip's keyframe index, kept across reloads, and the point the restarted decoder began
+    // at, when it began at one.
+    ClipKeyframes keyframes_;
+    const KeyframePoint* restartPoint_ = nullptr;
     bool fallbackLogged_ = false;
 };
 

@@ -52,7 +52,9 @@ const SeekCase kCases[] = {
     {"Mpeg2OpenGopsElementary", "mpeg2_open.m2v", MFX_CODEC_MPEG2, false, "yuv420p", true},
     {"MotionJpeg", "jpeg.mjpeg", MFX_CODEC_JPEG, false, "yuvj420p", true},
     {"StartsInsideAGop", "mid_gop.ts", MFX_CODEC_AVC, true, "yuv420p", true, false},
-    {"DamagedPackets", "damaged.ts", MFX_CODEC_AVC, true, "yuv420p", false, false, "h264_pyramid.ts"},
+    // The keyframe index's points are placed by fingerprints as any restart is: those whose
+    // pictures the damage makes differ from decoding from the start are passed over.
+    {"DamagedPackets", "damaged.ts", MFX_CODEC_AVC, true, "yuv420p", true, false, "h264_pyramid.ts"},
     {"OnlyTheFirstPictureIsAKeyframe", "one_keyframe.264", MFX_CODEC_AVC, false, "yuv420p", false},
 };
 

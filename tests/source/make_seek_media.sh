@@ -3,15 +3,15 @@
 # H.264 with B pyramids and an IDR every 48 pictures and MPEG-2 with closed and with open GOPs of
 # 24 (2 B pictures), in transport streams; H.264 with open GOPs (intra pictures at recovery
 # points, B pyramids) in a transport stream and as an elementary stream; H.264 and MPEG-2
-# elementary streams; motion JPEG;
-# H.264 whose only keyframe is its first picture; the H.264 transport stream starting inside a
-# GOP; and the same with damaged payload bytes in the middle, and with video packets lost in the
-# middle. Safe to run from several test
-# processes at once.
+# elementary streams; motion JPEG; H.264 whose only keyframe is its first picture; the H.264
+# transport stream starting inside a GOP, with damaged payload bytes in the middle, and with video
+# packets lost in the middle; and 3,000 small pictures of H.264 with open GOPs of 50 in a
+# transport stream and of MPEG-2 with open GOPs of 12, for restarts deep inside a longer clip.
+# Safe to run from several test processes at once.
 set -euo pipefail
 out=${1:?usage: make_seek_media.sh OUTPUT_DIR}
 . "$(dirname "${BASH_SOURCE[0]}")/../support/fixture_lib.sh"
-fixture_begin "$out" .done-v3
+fixture_begin "$out" .done-v4
 
 # Noise makes every picture differ, so a picture served for the wrong number shows.
 src=(-f lavfi -i "testsrc2=size=320x240:rate=25,noise=alls=10:allf=t+u" -frames:v 240)
@@ -31,6 +31,10 @@ ff "${src[@]}" "${mpeg2[@]}" -f mpeg2video "$out/mpeg2_open.m2v"
 ff "${src[@]}" -c:v mjpeg -q:v 5 -pix_fmt yuvj420p -f mjpeg "$out/jpeg.mjpeg"
 ff "${src[@]}" -c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params keyint=1000:scenecut=0:bframes=2 \
   -f h264 "$out/one_keyframe.264"
+long=(-f lavfi -i "testsrc2=size=160x90:rate=25,noise=alls=10:allf=t+u" -frames:v 3000)
+ff "${long[@]}" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+  -x264-params keyint=50:min-keyint=50:scenecut=0:bframes=3:b-pyramid=normal:open-gop=1 -f mpegts "$out/long_h264.ts"
+ff "${long[@]}" -c:v mpeg2video -g 12 -bf 2 -q:v 4 -f mpeg2video "$out/long_mpeg2.m2v"
 
 # From packet 700 on: the stream begins inside a GOP, with the tables the muxer repeats.
 tail -c +$((700 * 188 + 1)) "$out/h264_pyramid.ts" > "$out/mid_gop.ts"
