@@ -15,4 +15,10 @@ std::int64_t FileHandle::ReadFull(void* buffer, std::size_t size) const {
     return static_cast<std::int64_t>(done);
 }
 
+std::int64_t FileHandle::ReadFullAt(void* buffer, std::size_t size, std::int64_t offset) const {
+    return platform::ReadFullAt(handle_, buffer, size, offset);
+}
+
+std::int64_t FileHandle::Size() const { return FileSize(handle_); }
+
 }  // namespace platform

@@ -33,6 +33,9 @@ public:
     NativeHandle Fd() const { return handle_; }
     NativeHandle release();
     void Close();
+    // Closes, and says whether the system reported a failure while doing so (a file system
+    // that defers its write failures reports them at close at the latest): false with errno set.
+    bool CloseChecked();
 
     // Reads up to size bytes; returns the count (0 at the end, also when a pipe's writer has
     // gone), or -1 with errno set.
@@ -45,6 +48,10 @@ public:
     bool WriteAll(const void* data, std::size_t size) const;
     // 64-bit seek; whence is SEEK_SET, SEEK_CUR or SEEK_END. Returns the new position, or -1 with errno set.
     std::int64_t Seek(std::int64_t offset, int whence) const;
+    // Reads from offset until size bytes or the end, whatever the position; returns the count
+    // read before the end or an error, or -1 with errno set when the first read fails.
+    // The position afterwards is unspecified.
+    std::int64_t ReadFullAt(void* buffer, std::size_t size, std::int64_t offset) const;
     // Size of a regular file, or -1.
     std::int64_t Size() const;
 
@@ -52,5 +59,9 @@ private:
     NativeHandle handle_ = NoHandle();
     bool socket_ = false;  // POSIX pipe ends are sockets and are written with send()
 };
+
+// The same for a file this code does not own (one the host keeps open for the plug-in).
+std::int64_t ReadFullAt(NativeHandle handle, void* buffer, std::size_t size, std::int64_t offset);
+std::int64_t FileSize(NativeHandle handle);
 
 }  // namespace platform

@@ -47,6 +47,12 @@ void FileHandle::Close() {
     }
 }
 
+bool FileHandle::CloseChecked() {
+    if (handle_ < 0) return true;
+    const int fd = release();
+    return ::close(fd) == 0;
+}
+
 std::int64_t FileHandle::Read(void* buffer, std::size_t size) const {
     for (;;) {
         ssize_t n = ::read(handle_, buffer, size);
@@ -72,9 +78,22 @@ std::int64_t FileHandle::Seek(std::int64_t offset, int whence) const {
     return ::lseek(handle_, static_cast<off_t>(offset), whence);
 }
 
-std::int64_t FileHandle::Size() const {
+std::int64_t ReadFullAt(NativeHandle fd, void* buffer, std::size_t size, std::int64_t offset) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t FileSize(NativeHandle fd) {
     struct stat st{};
-    if (::fstat(handle_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
 }
 

@@ -60,6 +60,17 @@ void FileHandle::Close() {
     }
 }
 
+bool FileHandle::CloseChecked() {
+    if (!Valid()) return true;
+    // Writes not yet on the disk fail here rather than unseen after the handle is gone.
+    const bool flushed = ::GetFileType(handle_) != FILE_TYPE_DISK || ::FlushFileBuffers(handle_);
+    win32::ErrorKeeper keep;
+    const bool closed = ::CloseHandle(release()) != 0;
+    if (!flushed) return false;
+    if (!closed) return win32::FailFromLastError();
+    return true;
+}
+
 std::int64_t FileHandle::Read(void* buffer, std::size_t size) const {
     DWORD count = 0;
     if (::ReadFile(handle_, buffer, static_cast<DWORD>(std::min(size, kLargestCall)), &count, nullptr))
@@ -90,6 +101,10 @@ std::int64_t FileHandle::Seek(std::int64_t offset, int whence) const {
         errno = EINVAL;
         return -1;
     }
+    if (::GetFileType(handle_) != FILE_TYPE_DISK) {
+        errno = ESPIPE;  // a pipe has no position, and Windows would not say so
+        return -1;
+    }
     LARGE_INTEGER distance{}, position{};
     distance.QuadPart = offset;
     if (!::SetFilePointerEx(handle_, distance, &position, method)) {
@@ -99,10 +114,32 @@ std::int64_t FileHandle::Seek(std::int64_t offset, int whence) const {
     return position.QuadPart;
 }
 
-std::int64_t FileHandle::Size() const {
+std::int64_t ReadFullAt(NativeHandle handle, void* buffer, std::size_t size, std::int64_t offset) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        // The offset rides in an OVERLAPPED record; on a handle opened for synchronous use the
+        // call still completes before it returns.
+        OVERLAPPED at{};
+        const std::uint64_t position = static_cast<std::uint64_t>(offset) + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD count = 0;
+        if (!::ReadFile(handle, out + done, static_cast<DWORD>(std::min(size - done, kLargestCall)), &count, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            win32::FailFromLastError();
+            return done == 0 ? -1 : static_cast<std::int64_t>(done);
+        }
+        if (count == 0) break;
+        done += count;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t FileSize(NativeHandle handle) {
     FILE_STANDARD_INFO info{};
-    if (::GetFileType(handle_) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandleEx(handle_, FileStandardInfo, &info, sizeof info) || info.Directory)
+    if (::GetFileType(handle) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) || info.Directory)
         return -1;
     return info.EndOfFile.QuadPart;
 }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/win32/WideText.h"
+
 namespace platform::win32 {
 
 int ErrnoOf(unsigned long error) {
@@ -45,6 +47,19 @@ int ErrnoOf(unsigned long error) {
         case ERROR_NOT_SUPPORTED: return ENOTSUP;
         default: return EIO;
     }
+}
+
+std::string SystemMessage(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text ? text : L"", length);
+    if (text) ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    if (message.empty()) message = L"Unknown error.";
+    return Utf8(message) + " (error " + std::to_string(error) + ")";
 }
 
 bool FailFromLastError() {
