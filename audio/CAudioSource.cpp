@@ -1,9 +1,9 @@
 #include "audio/CAudioSource.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -46,7 +46,7 @@ int CAudioSource::Start() {
     ClearWindow(0);
     file_ = path_.empty() ? platform::FileHandle() : OpenInputStream(path_);
     if (!file_.Valid()) return -1;
-    seekable_ = ::lseek(file_.Fd(), 0, SEEK_CUR) >= 0;
+    seekable_ = file_.Seek(0, SEEK_CUR) >= 0;
     streamOffset_ = 0;
     return 0;
 }
@@ -151,16 +151,7 @@ void CAudioSource::SetWindow(std::int64_t position) {
 }
 
 std::int64_t CAudioSource::ReadAt(std::uint64_t offset) {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t n = ::pread(file_.Fd(), buffer_.data() + done, buffer_.size() - done,
-                                  static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
+    return file_.ReadFullAt(buffer_.data(), buffer_.size(), static_cast<std::int64_t>(offset));
 }
 
 std::int64_t CAudioSource::ReadForward(std::uint64_t offset) {

@@ -1,6 +1,5 @@
 #include "audio/CAviAudioSource.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,9 +112,8 @@ std::uint64_t CAviAudioSource::CopyStream(std::uint64_t offset) {
             continue;
         }
         const std::uint64_t want = std::min<std::uint64_t>(buffer_.size() - done, end - at);
-        const ssize_t n = ::pread(file_.Fd(), buffer_.data() + done, static_cast<std::size_t>(want),
-                                  static_cast<off_t>(piece->fileOffset + (at - piece->streamOffset)));
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n = file_.ReadFullAt(buffer_.data() + done, static_cast<std::size_t>(want),
+                                                static_cast<std::int64_t>(piece->fileOffset + (at - piece->streamOffset)));
         if (n <= 0) break;
         done += static_cast<std::uint64_t>(n);
     }

@@ -1,7 +1,5 @@
 #include "input/RiffReader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +17,7 @@ bool RiffReader::Open(const std::string& path) {
     file_ = OpenInputStream(path);
     if (!file_.Valid()) return false;
     buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
-    struct stat st {};
-    if (::fstat(file_.Fd(), &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+    if (const std::int64_t size = file_.Size(); size >= 0) size_ = static_cast<std::uint64_t>(size);
     return true;
 }
 

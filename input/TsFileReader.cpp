@@ -1,6 +1,5 @@
 #include "input/TsFileReader.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
