@@ -1,11 +1,11 @@
 #include "importer/FrameDelivery.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
+#include "PassCount.h"
 #include "importer/ClipRecord.h"
 #include "importer/PrivateDataLock.h"
+#include "platform/FileHandle.h"
 #include "source/ReadRawFrame.h"
 
 namespace qivo {
@@ -39,11 +39,11 @@ void CopyPlane(const std::uint8_t* source, std::int32_t rowBytes, std::int32_t r
 // Whether the file holds a raw frame whole: one its end does not reach (a "num_frames" larger
 // than the file) is black, as a compressed clip's frames beyond its stream are, and the open
 // said so. Whole frames, as the count of a raw file takes them.
-bool RawFrameInFile(int fd, std::int32_t width, std::int32_t height, std::int64_t number) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+bool RawFrameInFile(platform::NativeHandle file, std::int32_t width, std::int32_t height, std::int64_t number) {
+    const std::int64_t size = platform::FileSize(file);
+    if (size < 0) return true;
     const std::int64_t frameSize = std::int64_t{width} * height * 3 / 2;
-    return number < st.st_size / frameSize;
+    return number < size / frameSize;
 }
 
 void FillPlane(const PitchedPlane& plane, std::int32_t rowBytes, std::int32_t rows, std::uint8_t value) {
@@ -146,8 +146,9 @@ std::int32_t DeliverFrame(const host::StandardParams* stdParms, host::FileRef fi
     const bool inClip = number >= 0 && number < std::max(record->frameCount, 0) * (IsTwoStreamStereo(source) ? 2 : 1);
     const std::uint8_t* frame = nullptr;
     if (source.settings.codec == 0) {
-        if (inClip && RawFrameInFile(static_cast<int>(file), w, h, number))
-            return ReadRawFrame(static_cast<int>(file), w, h, static_cast<std::int32_t>(number), planes.y, planes.u,
+        const platform::NativeHandle media = platform::HandleFromInteger(file);
+        if (inClip && RawFrameInFile(media, w, h, number))
+            return ReadRawFrame(media, w, h, static_cast<std::int32_t>(number), planes.y, planes.u,
                                 planes.v)
                        ? host::kResultSuccess
                        : host::kResultFileSeekFailed;
@@ -166,6 +167,7 @@ std::int32_t DeliverFrame(const host::StandardParams* stdParms, host::FileRef fi
     CopyPlane(frame, w, h, planes.y);
     CopyPlane(frame + lumaBytes, cw, ch, planes.u);
     CopyPlane(frame + lumaBytes + chromaBytes, cw, ch, planes.v);
+    QIVO_COUNT_PASS(kDelivery);
     return host::kResultSuccess;
 }
 

@@ -1,9 +1,6 @@
 #include "source/ReadRawFrame.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
 #include "source/SpreadRows.h"
@@ -27,16 +24,9 @@ struct PlaneRead {
 
 // Reads the plane at a file offset into the host's plane and spreads the rows it got. The
 // bytes read, or -1 when nothing could be read at that offset (and nothing was written).
-std::int64_t ReadPlane(int fd, std::int64_t offset, const PlaneRead& plane) {
-    std::int64_t done = 0;
-    while (done < plane.bytes) {
-        const ssize_t n = ::pread(fd, plane.target.data + done, static_cast<std::size_t>(plane.bytes - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && done == 0) return -1;
-        if (n <= 0) break;
-        done += n;
-    }
+std::int64_t ReadPlane(platform::NativeHandle file, std::int64_t offset, const PlaneRead& plane) {
+    const std::int64_t done = platform::ReadFullAt(file, plane.target.data, static_cast<std::size_t>(plane.bytes), offset);
+    if (done < 0) return -1;
     if (plane.rowBytes > 0) {
         // Rows the file did not reach keep what the plane held; a row cut short is moved whole.
         const std::int64_t rowsRead = std::min<std::int64_t>((done + plane.rowBytes - 1) / plane.rowBytes, plane.rows);
@@ -48,7 +38,7 @@ std::int64_t ReadPlane(int fd, std::int64_t offset, const PlaneRead& plane) {
 
 }  // namespace
 
-bool ReadRawFrame(int fd, std::int32_t width, std::int32_t height, std::int32_t frameNumber,
+bool ReadRawFrame(platform::NativeHandle file, std::int32_t width, std::int32_t height, std::int32_t frameNumber,
                           PitchedPlane y, PitchedPlane cb, PitchedPlane cr) {
     if (width <= 0 || height <= 0 || frameNumber < 0) return false;
     // In 64 bits: a large picture must not wrap its own size.
@@ -65,9 +55,9 @@ bool ReadRawFrame(int fd, std::int32_t width, std::int32_t height, std::int32_t 
 
     // The luma read is the one that finds out whether the file can be read at that place; the
     // chroma reads that follow it are not examined.
-    if (ReadPlane(fd, offset, luma) < 0) return false;
-    ReadPlane(fd, offset + lumaSize, blue);
-    ReadPlane(fd, offset + lumaSize + chromaSize, red);
+    if (ReadPlane(file, offset, luma) < 0) return false;
+    ReadPlane(file, offset + lumaSize, blue);
+    ReadPlane(file, offset + lumaSize + chromaSize, red);
     return true;
 }
 
