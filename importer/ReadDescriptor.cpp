@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <span>
 
 #include "importer/NearestName.h"
+#include "platform/NumberReader.h"
 #include "platform/ProfileFile.h"
 #include "platform/Utf.h"
 
@@ -69,28 +69,6 @@ bool IsWholeNumber(std::string_view value) {
     return !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// A double as "%lf" reads it, independent of the process's locale.
-class CNumbers {
-public:
-    CNumbers() : locale_(::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0))) {}
-    ~CNumbers() {
-        if (locale_) ::freelocale(locale_);
-    }
-    CNumbers(const CNumbers&) = delete;
-    CNumbers& operator=(const CNumbers&) = delete;
-
-    bool Read(const char*& p, double& out) const {
-        char* end = nullptr;
-        out = locale_ ? ::strtod_l(p, &end, locale_) : std::strtod(p, &end);
-        if (end == p) return false;
-        p = end;
-        return true;
-    }
-
-private:
-    locale_t locale_;
-};
-
 // The rate of a "frame_rate" text: numerator and denominator, and how much of the text they
 // took ("25" of "25fps").
 struct RateText {
@@ -99,7 +77,8 @@ struct RateText {
 };
 
 RateText ParseRate(const std::string& text) {
-    const CNumbers numbers;
+    // As "%lf" reads them, whatever the process's locale.
+    const platform::NumberReader numbers;
     RateText rate;
     const char* p = text.c_str();
     if (!numbers.Read(p, rate.num)) return rate;
