@@ -1,8 +1,8 @@
 #include "common/ClipLog.h"
 
-#include <unistd.h>
-
 #include <string>
+
+#include "platform/StandardStreams.h"
 
 namespace qivo {
 
@@ -18,7 +18,7 @@ void WriteWarning(std::FILE* log, std::string_view text) {
 void WriteUserLine(std::string_view text) {
     // A host's progress line on a terminal has no line end yet: the line goes over it rather
     // than after it, and the host writes its progress again below.
-    std::string line = ::isatty(STDERR_FILENO) ? "\r\033[K" : "";
+    std::string line = platform::StandardErrorIsTerminal() ? "\r\033[K" : "";
     line += "QIVO: ";
     line += text;
     line += "\n";

@@ -2,8 +2,6 @@
 
 #include "platform/ModuleList.h"
 
-#include <dlfcn.h>
-
 namespace qivo {
 namespace {
 
@@ -13,22 +11,14 @@ void Anchor() {}
 }  // namespace
 
 MediaRuntime::MediaRuntime() {
-    std::string module = platform::ModulePathOf(reinterpret_cast<const void*>(&Anchor));
-    std::string::size_type slash = module.rfind('/');
-    if (slash == std::string::npos) {
+    const std::string folder = platform::FolderOf(platform::ModulePathOf(reinterpret_cast<const void*>(&Anchor)));
+    if (folder.empty()) {
         error_ = "cannot tell the folder of the running module";
         return;
     }
-    path_ = module.substr(0, slash + 1) + kFileName;
-    handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        const char* reason = ::dlerror();
-        error_ = reason ? reason : "dlopen failed";
-    }
-}
-
-MediaRuntime::~MediaRuntime() {
-    if (handle_) ::dlclose(handle_);
+    path_ = folder + kFileName;
+    library_ = platform::Library::Load(path_);
+    error_ = library_.Error();
 }
 
 }  // namespace qivo
