@@ -1,13 +1,12 @@
 #include "host/ClipProbe.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "host/ClipLog.h"
 #include "host/ClipSession.h"
 #include "host/HostError.h"
 #include "host/ScratchFolder.h"
+#include "platform/FileHandle.h"
 
 namespace host {
 namespace {
@@ -92,8 +91,7 @@ bool ClipProbe::TryOpen(HostSession& session, bool assumeRate, std::string* reas
 
 void ClipProbe::Learn(HostSession& session) {
     // The size before the count: a file still being written is counted again at its next open.
-    struct stat st{};
-    picture_.mediaSize = ::stat(mediaPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+    picture_.mediaSize = platform::FileHandle::OpenRead(mediaPath_).Size();
     std::string reasons, withRate;
     if (TryOpen(session, false, &reasons)) return;
     // Streams that state no rate (JPEG, H.264 without timing) open with one assumed.

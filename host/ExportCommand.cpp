@@ -1,7 +1,5 @@
 #include "host/ExportCommand.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -21,6 +19,7 @@
 #include "host/ProgressLine.h"
 #include "host/WavWriter.h"
 #include "host/Y4mWriter.h"
+#include "platform/Environment.h"
 
 namespace host {
 namespace {
@@ -154,7 +153,7 @@ std::uint64_t ExportAudio(ClipSession& clip, const StreamFacts& video, const std
 int ExportCommand::Run(const std::vector<std::string>& args) {
     const ExportRequest request = ParseRequest(args);
     // The plug-in takes the clip's "seek" from here over its descriptor's, for this run only.
-    if (request.seek) ::setenv("QIVO_SEEK", request.seek->c_str(), 1);
+    if (request.seek) platform::SetVariable("QIVO_SEEK", *request.seek);
     if (request.verbose) HostSession::ShowDebugOutput();
     HostSession session(request.verbose ? stderr : nullptr);
     std::unique_ptr<DescriptorToOpen> descriptor;

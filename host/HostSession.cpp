@@ -1,6 +1,5 @@
 #include "host/HostSession.h"
 
-#include <stdlib.h>
 #include <strings.h>
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "host/CodeText.h"
 #include "host/HostError.h"
 #include "platform/Diagnostics.h"
+#include "platform/Environment.h"
 #include "platform/Utf.h"
 
 namespace host {
@@ -53,7 +53,7 @@ HostSession::HostSession(std::FILE* trace, const std::string& pluginPath)
 
 void HostSession::ShowDebugOutput() {
     // The plug-in has its own copy of the platform layer: the environment is what both share.
-    ::setenv(platform::kDebugVariable, "1", 1);
+    platform::SetVariable(platform::kDebugVariable, "1");
 }
 
 void HostSession::Start() {

@@ -13,7 +13,7 @@ namespace host {
 
 class HostSession {
 public:
-    static constexpr char kPluginFile[] = "libQIVOImport.so";
+    static constexpr char kPluginFile[] = QIVO_PLUGIN_FILE;
 
     // Loads the plug-in and sends start-up and file format. Every request and its result go to
     // `trace` when it is given. Throws HostError (kind kUsage) when the plug-in cannot be

@@ -5,9 +5,11 @@
 // finished is removed again, so that a failed export leaves no half-written file behind.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/FileHandle.h"
+#include "platform/StandardStreams.h"
 
 namespace host {
 
@@ -32,8 +34,8 @@ public:
 
 private:
     std::string name_;
+    std::unique_ptr<platform::StandardOutputTakeover> takeover_;  // while standard output is ours
     platform::FileHandle file_;
-    int savedStdout_ = -1;  // the original standard output while it is ours
     bool removeUnfinished_ = false;
     bool finished_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/Library.h"
 #include "sdk/HostSdk.h"
 
 namespace host {
@@ -11,11 +12,6 @@ namespace host {
 class PluginLibrary {
 public:
     PluginLibrary() = default;
-    ~PluginLibrary();
-    PluginLibrary(PluginLibrary&& other) noexcept;
-    PluginLibrary& operator=(PluginLibrary&& other) noexcept;
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     // On failure the library is not loaded and error() says why.
     static PluginLibrary Load(const std::string& path);
@@ -28,14 +24,14 @@ public:
     // install places at a fixed path relative to the program's own (../lib/x86_64-linux-gnu/qivo/ from bin/ on Debian).
     static std::string ForProgram(const std::string& file);
 
-    bool Loaded() const { return entry_ != nullptr; }
+    bool Loaded() const { return entry_ != nullptr && module_.Loaded(); }
     ImportEntryFunc Entry() const { return entry_; }
     const std::string& Path() const { return path_; }
     const std::string& Error() const { return error_; }
     void Unload();
 
 private:
-    void* module_ = nullptr;
+    platform::Library module_;
     ImportEntryFunc entry_ = nullptr;
     std::string path_;
     std::string error_;

@@ -1,26 +1,20 @@
 #include "host/ScratchFolder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "host/HostError.h"
 #include "platform/FileHandle.h"
+#include "platform/TemporaryFolder.h"
 
 namespace host {
 
 ScratchFolder::ScratchFolder() {
-    const char* temp = std::getenv("TMPDIR");
-    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/qivohost.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (!::mkdtemp(name.data())) {
-        throw HostError("cannot make a folder for this run's files under " + pattern.substr(0, pattern.rfind('/')) +
-                        ": " + std::strerror(errno));
-    }
-    path_ = name.data();
+    std::string place;
+    path_ = platform::MakeTemporaryFolder("qivohost", place);
+    if (path_.empty())
+        throw HostError("cannot make a folder for this run's files under " + place + ": " + std::strerror(errno));
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,8 +1,8 @@
 #include "host/TerminalLine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "platform/StandardStreams.h"
 
 namespace host {
 namespace {
@@ -12,7 +12,7 @@ constexpr auto kQuietStart = std::chrono::seconds(1);
 }  // namespace
 
 TerminalLine::TerminalLine()
-    : terminal_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+    : terminal_(platform::StandardErrorIsTerminal()), start_(std::chrono::steady_clock::now()) {}
 
 TerminalLine::~TerminalLine() {
     // Leave the terminal's line as it was found, ready for whatever is said next.

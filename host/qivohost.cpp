@@ -12,7 +12,7 @@
 // error. Of open, as it always was: 0 when every request succeeded, 1 when the plug-in refused
 // one, 2 for a usage or loading problem, 3 when the plug-in left host memory or suites behind.
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,6 +24,8 @@
 #include "host/InfoCommand.h"
 #include "host/OpenCommand.h"
 #include "host/ProbeCommand.h"
+#include "platform/ConsoleText.h"
+#include "platform/StandardStreams.h"
 
 namespace {
 
@@ -71,8 +73,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A reader of standard output that goes away is a failed write, said as such.
-    std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    platform::KeepWritesToClosedReaders();
+    // In UTF-8 on every system (Windows hands narrow arguments over in its ANSI code page).
+    const std::vector<std::string> all = platform::ProgramArguments(argc, argv);
+    const std::vector<std::string> args(all.begin() + std::min<std::size_t>(2, all.size()), all.end());
     try {
         const int status = command->run(args);
         std::fflush(stdout);
