@@ -35,6 +35,13 @@ std::wstring FinalName(const std::wstring& name) {
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     const std::wstring target = FinalName(win32::Wide(path));
+    // A file its owner marked read-only is not ours to replace. Windows refuses the replacement
+    // below in that case as well; Wine does not, so it is asked first.
+    if (const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return win32::FailFromLastError();
+    }
     const std::wstring temp = target + L".qivo-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
     FileHandle out(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
