@@ -1,7 +1,8 @@
 # 64-bit Windows binaries with Debian's mingw-w64, run under Wine on this machine:
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake
 # The -posix compilers, because the win32-thread ones have no std::thread. The runtime of GCC
-# and the C++ library are linked in, so the programs need no MinGW DLL beside them.
+# and the C++ library (and the threads library) are linked in, so the programs and DLLs need no
+# MinGW DLL beside them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,8 +11,8 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Third-party libraries for Windows come from scripts/windows/prepare.sh's cache folder.
 if(NOT QIVO_WINDOWS_DEPS)
