@@ -23,6 +23,8 @@
 #include "input/CAviFeeder.h"
 #include "input/CTSDemuxFeeder.h"
 #include "input/EsPictureCounter.h"
+#include "input/KeyframeIndexFile.h"
+#include "input/KeyframeIndexer.h"
 #include "input/StreamTypes.h"
 #include "platform/Diagnostics.h"
 #include "platform/Utf.h"
@@ -86,6 +88,35 @@ void ForgetStaleCount(ClipRecord& record, const DescriptorNotes& notes, std::int
     record.frameSource->settings.frameCount = 0;
 }
 
+// With restarts at keyframes, the counting pass over H.264 or MPEG-2 indexes the keyframes as it
+// goes, and the index is kept beside the descriptor, where the frame source's first restart
+// finds it. The pictures counted (a transport stream's PES packets, or an elementary stream's
+// pictures); kNotIndexed for a clip without an index, kUnread when the file could not be read
+// (which the log says).
+constexpr std::int64_t kNotIndexed = -1;
+constexpr std::int64_t kUnread = -2;
+std::int64_t CountAndIndex(ClipRecord& record) {
+    const SourceSettings& settings = record.frameSource->settings;
+    if (settings.seek != SeekMode::kKeyframe || !KeyframeIndexer::Indexes(settings.codec) || settings.mvcFlags != 0 ||
+        settings.inputFiles.size() != 1 || settings.keyframeIndexPath.empty() || IsPipePath(settings.inputFiles.front()))
+        return kNotIndexed;
+    const std::string& file = settings.inputFiles.front();
+    KeyframeIndexFile::Media media;
+    const bool described = KeyframeIndexFile::Describe(file, settings.codec, settings.isTransportStream, &media);
+    KeyframeIndex index;
+    std::string error;
+    std::int64_t units = 0;
+    if (!KeyframeIndexer::Build(file, settings.codec, settings.isTransportStream, &index, &error, &units)) {
+        LogError(record, error + ".");
+        return kUnread;
+    }
+    if (described && !KeyframeIndexFile::Write(settings.keyframeIndexPath, media, index)) {
+        const int cause = errno;
+        LogLine(record, "Cannot keep the keyframe index in " + settings.keyframeIndexPath + ": " + std::strerror(cause) + "\n");
+    }
+    return settings.isTransportStream ? units : index.pictures;
+}
+
 // A transport stream does not say how many pictures it holds: one full pass counts them, and
 // the count is kept in the descriptor so that later opens skip the pass. A pipe cannot be read
 // twice, so it is never counted.
@@ -94,6 +125,10 @@ void CountTransportStreamFrames(ClipRecord& record, std::int64_t mediaSize) {
     const std::uint8_t streamType = StreamTypeOf(settings.codec);
     if (settings.frameCount > 0 || !settings.isTransportStream || streamType == 0 ||
         settings.inputFiles.empty() || IsPipePath(settings.inputFiles.front())) {
+        return;
+    }
+    if (const std::int64_t counted = CountAndIndex(record); counted != kNotIndexed) {
+        if (counted >= 0) StoreFrameCount(record, counted, mediaSize);
         return;
     }
     CTSDemuxFeeder feeder;
@@ -136,6 +171,10 @@ void CountElementaryStreamFrames(ClipRecord& record, std::int64_t mediaSize) {
     // Two-file stereo: the base view's file, whose pictures the views' pairs follow.
     const std::string& file = settings.inputFiles.front();
     if (settings.codec == MFX_CODEC_JPEG && CAviFeeder::IsAviFile(file)) return;
+    if (const std::int64_t indexed = CountAndIndex(record); indexed != kNotIndexed) {
+        if (indexed > 0) StoreFrameCount(record, indexed, mediaSize);
+        return;
+    }
     const std::int64_t counted = EsPictureCounter::CountFile(file, settings.codec);
     if (counted < 0) {
         const int error = errno;

@@ -28,7 +28,7 @@ KeyframeIndexer::KeyframeIndexer(mfxU32 codec, bool transportStream)
     : counter_(codec), transportStream_(transportStream) {}
 
 bool KeyframeIndexer::Build(const std::string& path, mfxU32 codec, bool transportStream, KeyframeIndex* index,
-                            std::string* error) {
+                            std::string* error, std::int64_t* units) {
     KeyframeIndexer indexer(codec, transportStream);
     std::vector<std::uint8_t> block(kPassBlock);
     if (transportStream) {
@@ -56,6 +56,7 @@ bool KeyframeIndexer::Build(const std::string& path, mfxU32 codec, bool transpor
         indexer.index_.pid = feeder.SelectedPid();
         indexer.index_.packetSize = feeder.PacketSize();
         feeder.Stop();
+        if (units) *units = feeder.countedFrames;
     } else {
         platform::FileHandle file = OpenForReading(path);
         if (!file) {

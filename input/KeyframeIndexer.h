@@ -21,8 +21,10 @@ public:
     static bool Indexes(mfxU32 codec) { return codec == MFX_CODEC_AVC || codec == MFX_CODEC_MPEG2; }
 
     // False when the file cannot be read (errno, and `error` in the clip log's words, say why).
+    // `units`, when given, gets a transport stream's count of the stream's PES packets, the
+    // count its counting pass takes for the clip's pictures, from the same pass.
     static bool Build(const std::string& path, mfxU32 codec, bool transportStream, KeyframeIndex* index,
-                      std::string* error);
+                      std::string* error, std::int64_t* units = nullptr);
 
     // The pass in pieces, for a reader that already walks the stream: elementary-stream bytes
     // in order, the time marks of a transport stream's units as they come (their file

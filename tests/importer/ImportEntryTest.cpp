@@ -13,9 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include <mfxstructures.h>
+
 #include "host/Host.h"
 #include "host/PluginDriver.h"
 #include "host/PluginLibrary.h"
+#include "input/KeyframeIndexFile.h"
 #include "platform/PipeClient.h"
 #include "platform/PipeServer.h"
 #include "tests/support/TestFiles.h"
@@ -368,6 +371,43 @@ TEST_F(ClipOpenTest, FirstOpenCountsATransportStreamOnceAndStoresTheCount) {
         EXPECT_EQ(driver.Open(path, stale), host::kResultSuccess);
         driver.Close(stale);
         EXPECT_EQ(qivo_test::ReadFile(path), text + "num_frames=12\ncounted_size=" + size + "\n") << c.codec;
+        ExpectHostClean();
+    }
+}
+
+// With restarts at keyframes the counting pass indexes the keyframes too, and keeps the index
+// beside the descriptor, for the media as it is.
+TEST_F(ClipOpenTest, WithKeyframeSeekTheCountingPassKeepsTheKeyframeIndex) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
+    const struct {
+        const char* file;
+        const char* codec;
+        std::uint32_t codecId;
+        bool transportStream;
+        const char* output;
+    } cases[] = {{"mpeg2.ts", "mpeg2", MFX_CODEC_MPEG2, true, "-c:v mpeg2video -g 6 -f mpegts"},
+                 {"h264.264", "h264", MFX_CODEC_AVC, false, "-c:v libx264 -g 6 -f h264"}};
+    for (const auto& c : cases) {
+        const std::string media = dir_.File(c.file);
+        const std::string make = std::string("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 ") +
+                                 "-frames:v 24 -pix_fmt yuv420p " + c.output + " '" + media + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        const std::string path = Descriptor(std::string("[Video]\nfilename=") + c.file + "\ncodec=" + c.codec + "\n" +
+                                            (c.transportStream ? "container=TS\n" : "") + "seek=keyframe\n");
+        auto driver = Driver();
+        host::ClipState clip;
+        EXPECT_EQ(driver.Open(path, clip), host::kResultSuccess);
+        driver.Close(clip);
+        EXPECT_NE(qivo_test::ReadFile(path).find("num_frames=24\n"), std::string::npos) << c.file;
+        qivo::KeyframeIndexFile::Media described;
+        ASSERT_TRUE(qivo::KeyframeIndexFile::Describe(media, c.codecId, c.transportStream, &described));
+        qivo::KeyframeIndex index;
+        std::string why;
+        EXPECT_EQ(qivo::KeyframeIndexFile::Read(path + ".idx", described, &index, &why),
+                  qivo::KeyframeIndexFile::Outcome::kRead)
+            << c.file << ": " << why;
+        EXPECT_EQ(index.pictures, 24) << c.file;
+        EXPECT_GE(index.points.size(), 4u) << c.file;
         ExpectHostClean();
     }
 }
