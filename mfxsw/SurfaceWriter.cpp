@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "PassCount.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -103,6 +105,8 @@ void SurfaceWriter::WritePlanes(const AVFrame& f, mfxU8* y, mfxU8* uv, size_t pi
 
 void SurfaceWriter::WriteRows(const AVFrame& frame, const mfxFrameData& data, Rows rows) {
     size_t pitch = PitchOf(data);
+    // A field pair is one pass over the picture, counted with its top field.
+    if (rows != Rows::kBottomField) QIVO_COUNT_PASS(kRuntime);
     if (rows == Rows::kFrame) {
         WritePlanes(frame, data.Y, data.UV, pitch, frame.interlaced_frame != 0);
         return;

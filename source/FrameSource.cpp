@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include "PassCount.h"
 #include "common/ClipLog.h"
 #include "pipeline/CDecodingIterator.h"
 #include "source/PictureLedger.h"
@@ -158,6 +159,7 @@ std::int32_t FrameSource::Open(std::string* message) {
     luma = std::min(luma, blank_.data.size() * 2 / 3);
     std::fill_n(blank_.data.begin(), luma, kBlackLuma);
     std::fill_n(blank_.data.begin() + static_cast<std::ptrdiff_t>(luma), luma / 2, kBlackChroma);
+    blank_.HoldInData();
 
     if (!AllocateCache()) return Refuse(message, "Cannot allocate frame memory!");
 
@@ -189,21 +191,36 @@ std::int32_t FrameSource::Open(std::string* message) {
 
 bool FrameSource::CopyViewFrame(std::uint8_t* destination, const FrameRecord& record) const {
     // A picture of another size than the first (the stream changed) cannot fill this slot.
-    if (record.width != viewWidth_ || record.height != viewHeight_) return false;
+    if (record.width != viewWidth_ || record.height != viewHeight_ || !record.picture) return false;
     const std::size_t p = std::size_t{record.width} * record.height;
     const std::size_t quarter = p / 4;
+    const std::uint8_t* source = record.picture;
     if (settings.layout == kLayoutLeftOnly || settings.layout == kLayoutRightOnly) {
-        if (record.data.size() < 3 * p) return false;
-        const std::uint8_t* source = record.data.data();
+        if (record.pictureRoom < 3 * p) return false;
         const bool right = settings.layout == kLayoutRightOnly;
         std::memcpy(destination, source + (right ? p : 0), p);
         std::memcpy(destination + p, source + 2 * p + (right ? quarter : 0), quarter);
         std::memcpy(destination + p + quarter, source + 2 * p + p / 2 + (right ? quarter : 0), quarter);
+        QIVO_COUNT_PASS(kRecordToCache);
         return true;
     }
-    if (record.data.size() < static_cast<std::size_t>(frameSize_)) return false;
-    std::memcpy(destination, record.data.data(), static_cast<std::size_t>(frameSize_));
+    if (record.pictureRoom < static_cast<std::size_t>(frameSize_)) return false;
+    // The writer has put the picture into this very slot when it was aimed there.
+    if (source == destination) return true;
+    std::memcpy(destination, source, static_cast<std::size_t>(frameSize_));
+    QIVO_COUNT_PASS(kRecordToCache);
     return true;
+}
+
+bool FrameSource::WholePictureInSlot() const {
+    return settings.layout != kLayoutLeftOnly && settings.layout != kLayoutRightOnly;
+}
+
+void FrameSource::KeepInRecord(FrameRecord& record) {
+    if (record.picture == record.data.data()) return;
+    const std::size_t bytes = std::min(record.pictureRoom, record.data.size());
+    if (bytes != 0) std::memcpy(record.data.data(), record.picture, bytes);
+    record.HoldInData();
 }
 
 const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
@@ -259,7 +276,10 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
             CDecodingIterator& source = restarted ? *restartIterator_ : *iterator_;
             bool ready = record.IsReady();
             if (!ready) {
+                // The writer composes the picture straight into the slot it is served from.
+                if (WholePictureInSlot()) record.AimAt(destination, static_cast<std::size_t>(frameSize_));
                 ready = source.DecodeNextFrame() >= MFX_ERR_NONE;
+                record.AimAt(nullptr, 0);
                 if (ready && !restarted) ++picturesDecoded_;
             }
             if (!ready && !restarted && !endLogged_) {
@@ -272,6 +292,8 @@ const std::uint8_t* FrameSource::GetFrame(std::int32_t frame) {
             }
             // A picture placed beyond this frame waits in its record; the frame stays black.
             const bool early = ready && !restarted && currentFrame_ > nextFrame_;
+            // The slot turns black, so the waiting picture moves out of it.
+            if (early) KeepInRecord(record);
             const bool copied = ready && !early && CopyViewFrame(destination, record);
             if (ready && !early) {
                 record.ClearReady();
@@ -521,10 +543,10 @@ void FrameSource::DropRestart() {
 }
 
 std::uint64_t FrameSource::RecordFingerprint(const FrameRecord& record) const {
-    if (record.width != viewWidth_ || record.height != viewHeight_ ||
-        record.data.size() < static_cast<std::size_t>(frameSize_))
+    if (record.width != viewWidth_ || record.height != viewHeight_ || !record.picture ||
+        record.pictureRoom < static_cast<std::size_t>(frameSize_))
         return 0;
-    return PictureLedger::Fingerprint(record.data.data(), static_cast<std::size_t>(frameSize_));
+    return PictureLedger::Fingerprint(record.picture, static_cast<std::size_t>(frameSize_));
 }
 
 void FrameSource::Close() {

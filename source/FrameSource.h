@@ -1,9 +1,9 @@
 #pragma once
 // One clip's pictures by number. A decoding iterator delivers the stream strictly forward, one
-// picture per call, into a record; each picture is copied into a ring cache of the most recent
-// ones. A request behind the cache decodes again from the start of the stream, or is answered
-// with the oldest cached picture, as the clip's settings say. Pictures the decoder cannot
-// deliver are served black.
+// picture per call, into a record aimed at a ring cache of the most recent ones: the writer
+// composes each picture in the cache slot it is served from. A request behind the cache decodes
+// again from the start of the stream, or is answered with the oldest cached picture, as the
+// clip's settings say. Pictures the decoder cannot deliver are served black.
 
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +84,12 @@ private:
     // The picture of `record` as this clip presents it, into a cache slot: a whole picture, or
     // one half of a stacked stereo pair. False when the record does not hold such a picture.
     bool CopyViewFrame(std::uint8_t* destination, const FrameRecord& record) const;
+    // Whether a picture the writer composes fills a cache slot as it is, so that it can be
+    // written there directly.
+    bool WholePictureInSlot() const;
+    // A picture that must wait in its record while the slot it was written into is used for
+    // another frame moves into the record's own buffer.
+    static void KeepInRecord(FrameRecord& record);
     std::uint8_t* Slot(std::int32_t index) { return cache_.get() + static_cast<std::size_t>(index) * frameSize_; }
     bool AllocateCache();
     // Pictures per frame: two when each view of a stereo clip is a frame of its own.

@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "PassCount.h"
+
 namespace qivo {
 
 CSmplYUVMemWriter::CSmplYUVMemWriter(EnvironmentSource environment, std::uint32_t viewCount, FrameRecord& record,
@@ -13,24 +15,41 @@ CSmplYUVMemWriter::CSmplYUVMemWriter(EnvironmentSource environment, std::uint32_
 
 CSmplYUVMemWriter::~CSmplYUVMemWriter() { Close(); }
 
+void CSmplYUVMemWriter::WaitUntilTaken() const {
+    while (record_.IsReady()) std::this_thread::yield();
+}
+
+std::span<std::uint8_t> CSmplYUVMemWriter::PictureDestination(const mfxFrameSurface1&, std::uint64_t pictureBytes) {
+    if (!record_.slot || pictureBytes > record_.slotBytes) return {};
+    WaitUntilTaken();
+    return {record_.slot, record_.slotBytes};
+}
+
 int CSmplYUVMemWriter::StoreFrame(const mfxFrameSurface1& surface, std::uint32_t, const std::uint8_t* bytes,
                                   std::uint32_t count) {
-    // The frame source empties the record before it asks for the next picture, so this never
-    // waits here; it only keeps a picture from being overwritten while it is being taken.
-    while (record_.IsReady()) std::this_thread::yield();
-
-    if (record_.data.empty()) {
-        try {
-            record_.data.resize(count);
-        } catch (const std::bad_alloc&) {
-            return 1;
+    WaitUntilTaken();
+    if (bytes && bytes == record_.slot) {
+        // Written where the consumer wanted it: nothing to copy.
+        record_.picture = record_.slot;
+        record_.pictureRoom = record_.slotBytes;
+    } else {
+        if (record_.data.empty()) {
+            try {
+                record_.data.resize(count);
+            } catch (const std::bad_alloc&) {
+                return 1;
+            }
         }
+        // The buffer keeps the first picture's size, which is also what the frame source's cache
+        // was sized for: a larger picture is refused rather than grown into a buffer nobody
+        // downstream expects.
+        if (count > record_.data.size()) return 1;
+        if (count != 0) {
+            std::memcpy(record_.data.data(), bytes, count);
+            QIVO_COUNT_PASS(kScratchToRecord);
+        }
+        record_.HoldInData();
     }
-    // The buffer keeps the first picture's size, which is also what the frame source's cache
-    // was sized for: a larger picture is refused rather than grown into a buffer nobody
-    // downstream expects.
-    if (count > record_.data.size()) return 1;
-    if (count != 0) std::memcpy(record_.data.data(), bytes, count);
 
     const mfxFrameInfo& info = surface.Info;
     record_.width = info.CropW;

@@ -19,7 +19,15 @@ public:
     // The decode loop learns from the record whether a whole picture is complete.
     const FrameRecord& Record() const { return record_; }
 
+protected:
+    // The slot the record is aimed at, when the picture fits it.
+    std::span<std::uint8_t> PictureDestination(const mfxFrameSurface1& surface, std::uint64_t pictureBytes) override;
+
 private:
+    // The frame source empties the record before it asks for the next picture, so this never
+    // waits; it only keeps a picture from being overwritten while it is being taken.
+    void WaitUntilTaken() const;
+
     FrameRecord& record_;
 };
 

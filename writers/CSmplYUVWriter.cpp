@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/ErrorReport.h"
+#include "PassCount.h"
 
 namespace qivo {
 namespace {
@@ -119,25 +120,29 @@ mfxStatus CSmplYUVWriter::WriteSurface(const mfxFrameSurface1* surface) {
     const std::uint64_t pictureBytes = (std::uint64_t{3} * width * height / 2) * views;
     if (pictureBytes > std::numeric_limits<std::uint32_t>::max()) return MFX_ERR_UNDEFINED_BEHAVIOR;
 
-    if (!composed || viewId == 0) {
-        const std::uint64_t wanted = std::uint64_t{info.Width} * info.Height * views * 4;
-        if (scratch_.size() < wanted) {
-            // The old contents are not kept: release them before taking the larger block.
-            std::vector<std::uint8_t>().swap(scratch_);
-            try {
-                scratch_.resize(static_cast<std::size_t>(wanted));
-            } catch (const std::bad_alloc&) {
-                return MFX_ERR_MEMORY_ALLOC;
+    std::span<std::uint8_t> destination = PictureDestination(*surface, pictureBytes);
+    if (destination.empty()) {
+        if (!composed || viewId == 0) {
+            const std::uint64_t wanted = std::uint64_t{info.Width} * info.Height * views * 4;
+            if (scratch_.size() < wanted) {
+                // The old contents are not kept: release them before taking the larger block.
+                std::vector<std::uint8_t>().swap(scratch_);
+                try {
+                    scratch_.resize(static_cast<std::size_t>(wanted));
+                } catch (const std::bad_alloc&) {
+                    return MFX_ERR_MEMORY_ALLOC;
+                }
             }
         }
+        destination = scratch_;
     }
-    // A later view of a composed picture finds the scratch made for view 0; it must hold this
+    // A later view of a composed picture finds the place made for view 0; it must hold this
     // view's picture too (it may be missing, or sized for a smaller view 0).
-    if (scratch_.size() < pictureBytes) return MFX_ERR_UNDEFINED_BEHAVIOR;
+    if (destination.size() < pictureBytes) return MFX_ERR_UNDEFINED_BEHAVIOR;
 
     if (views == 2 && (compositionFlags_ & kWriterSwapViews)) position = 1 - position;
     const ViewPlacement place = PlaceView(width, height, views, position, (compositionFlags_ & kWriterSideBySide) != 0);
-    std::uint8_t* const picture = scratch_.data();
+    std::uint8_t* const picture = destination.data();
 
     const std::uint8_t* luma = data.Y + cropY * pitch + cropX;
     std::uint8_t* lumaOut = picture + place.lumaStart;
@@ -165,9 +170,12 @@ mfxStatus CSmplYUVWriter::WriteSurface(const mfxFrameSurface1* surface) {
         const std::uint32_t viewIndex = composed ? 0 : viewId;
         if (StoreFrame(*surface, viewIndex, picture, static_cast<std::uint32_t>(pictureBytes)) != 0)
             return MFX_ERR_UNDEFINED_BEHAVIOR;
+        QIVO_COUNT_PASS(kWriter);
     }
     return MFX_ERR_NONE;
 }
+
+std::span<std::uint8_t> CSmplYUVWriter::PictureDestination(const mfxFrameSurface1&, std::uint64_t) { return {}; }
 
 void CSmplYUVWriter::Close() {
     std::vector<std::uint8_t>().swap(scratch_);

@@ -4,6 +4,7 @@
 // side by side or one above the other. Handing a finished picture over is left to StoreFrame.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <mfxstructures.h>
@@ -36,6 +37,12 @@ public:
 
     mfxU32 OutputFourCC() const { return outputFourCC_; }
     bool Initialised() const { return initialised_; }
+
+protected:
+    // Where the picture of `surface` is composed, when the subclass keeps it in a place of its
+    // own: written there, it needs no copy in StoreFrame. Empty: into the writer's scratch.
+    // Asked for every view; a composed picture's views must get the same place.
+    virtual std::span<std::uint8_t> PictureDestination(const mfxFrameSurface1& surface, std::uint64_t pictureBytes);
 
 private:
     mfxU32 outputFourCC_ = MFX_FOURCC_YV12;

@@ -7,6 +7,11 @@
 // the plug-in also exports the audio of every frame as float WAV (`--audio -`, standard output
 // being /dev/null: qivohost refuses one file for both), ffmpeg decodes both streams in one process
 // with a second output, `-map 0:v:0 ... /dev/null -map 0:a:0 -f f32le -y /dev/null`.
+// Where decoding is cheap the fixed cost of each picture shows: a light 1080i25 MPEG-2 transport
+// stream (15 Mb/s), a DVB-like 576i25 one (5 Mb/s) and 720p25 motion JPEG are measured alike
+// (ffmpeg keeps JPEG's full range, yuvj420p, as the plug-in does). In a build configured with
+// QIVO_PASS_COUNT one more export of each clip counts the passes over each picture on its way from
+// libavcodec to the host's buffer, by stage.
 // Two costs of the frame cache follow: a backward jump beyond the cache at frame 250 (a reload
 // and 250 pictures decoded again), and requests inside an 8-picture cache.
 // With --long, a 30-minute 320x240 MPEG-2 transport stream with AC-3 5.1 is exported once by each
@@ -15,6 +20,8 @@
 //
 // Usage: import_bench [ROUNDS] [--long]   (clips are generated on first use; the long one,
 // about 250 MB, on the first use of --long)
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +66,10 @@ std::vector<std::string> PluginExport(const std::string& descriptor, Audio audio
 }
 
 // One decode of the pictures, and of the audio too with a second output, as the plug-in's export.
-std::vector<std::string> FfmpegDecode(const std::string& media, Audio audio) {
+std::vector<std::string> FfmpegDecode(const std::string& media, Audio audio, const std::string& pixelFormat = "yuv420p") {
     std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-threads", "2", "-i", kClips + "/" + media};
     if (audio == Audio::kWith) arguments.insert(arguments.end(), {"-map", "0:v:0"});
-    arguments.insert(arguments.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", "/dev/null"});
+    arguments.insert(arguments.end(), {"-f", "rawvideo", "-pix_fmt", pixelFormat, "-y", "/dev/null"});
     if (audio == Audio::kWith) arguments.insert(arguments.end(), {"-map", "0:a:0", "-f", "f32le", "-y", "/dev/null"});
     return arguments;
 }
@@ -88,10 +95,39 @@ void PrintHostFailure(const char* label, const std::string& errors) {
     std::printf("%s: qivohost said:\n%s", label, ReadAll(errors).c_str());
 }
 
+#if defined(QIVO_PASS_COUNT)
+// One more export with the counting libraries' tallies appended to a file: the passes of each
+// stage per picture.
+void PrintPasses(const char* label, const std::string& descriptor, int frames) {
+    const std::string tallies = kClips + "/passes.txt";
+    std::remove(tallies.c_str());
+    ::setenv("QIVO_PASS_FILE", tallies.c_str(), 1);
+    const bool ok = Spawn(PluginExport(descriptor, Audio::kWithout)).ok;
+    ::unsetenv("QIVO_PASS_FILE");
+    std::istringstream lines(ReadAll(tallies));
+    std::remove(tallies.c_str());
+    if (!ok) {
+        std::printf("%s: the counting export failed\n", label);
+        return;
+    }
+    std::string text, stage;
+    double count = 0, all = 0;
+    while (lines >> stage >> count) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, " %.2f", count / frames);
+        text += " " + stage + figure;
+        all += count / frames;
+    }
+    std::printf("%s: passes per picture:%s, %.2f in all\n", label, text.c_str(), all);
+}
+#else
+void PrintPasses(const char*, const std::string&, int) {}
+#endif
+
 // `samplesPerFrame` > 0: the plug-in's side also exports the audio, which must come to that many
-// samples for each frame.
+// samples for each frame. `pixelFormat` is ffmpeg's output, the plug-in's pictures' own.
 bool ImportSpeed(const char* label, const std::string& descriptor, const std::string& media, int frames,
-                 int rounds, long cacheBytes, long long samplesPerFrame = 0) {
+                 int rounds, long cacheBytes, long long samplesPerFrame = 0, const std::string& pixelFormat = "yuv420p") {
     const Audio audio = samplesPerFrame > 0 ? Audio::kWith : Audio::kWithout;
     const std::string errors = audio == Audio::kWith ? kHostErrors : "/dev/null";
     Side plugin, ffmpeg;
@@ -99,7 +135,7 @@ bool ImportSpeed(const char* label, const std::string& descriptor, const std::st
     for (int round = 0; round < rounds; ++round) {
         plugin.Add(Spawn(PluginExport(descriptor, audio), errors), frames);
         if (audio == Audio::kWith && plugin.ok) samples = ExportedSamples(errors);
-        ffmpeg.Add(Spawn(FfmpegDecode(media, audio)), frames);
+        ffmpeg.Add(Spawn(FfmpegDecode(media, audio, pixelFormat)), frames);
     }
     if (!plugin.ok || !ffmpeg.ok) {
         std::printf("%s: a run failed (plug-in %s, ffmpeg %s)\n", label, plugin.ok ? "ok" : "failed",
@@ -122,6 +158,7 @@ bool ImportSpeed(const char* label, const std::string& descriptor, const std::st
                 plugin.Median() / ffmpeg.Median());
     std::printf("%s: peak memory plug-in %ld MiB, ffmpeg %ld MiB, allowed %ld MiB (ffmpeg + cache + 32 MiB)\n", label,
                 plugin.peakKiB / 1024, ffmpeg.peakKiB / 1024, allowedKiB / 1024);
+    PrintPasses(label, descriptor, frames);
     return true;
 }
 
@@ -195,6 +232,12 @@ int main(int argc, char** argv) {
     const long frame1080 = 1920L * 1080 * 3 / 2;
     bool ok = ImportSpeed("H.264 1080p25", "h264.qivo", "h264_1080p.264", 300, rounds, frame1080);
     ok = ImportSpeed("MPEG-2 1080i25", "mpeg2.qivo", "mpeg2_1080i.m2v", 300, rounds, frame1080) && ok;
+    ok = ImportSpeed("MPEG-2 1080i25 TS 15 Mb/s", "mpeg2_light.qivo", "mpeg2_1080i_15M.ts", 300, rounds, frame1080) && ok;
+    ok = ImportSpeed("MPEG-2 576i25 TS 5 Mb/s", "mpeg2_576i.qivo", "mpeg2_576i_5M.ts", 750, rounds, 720L * 576 * 3 / 2) &&
+         ok;
+    ok = ImportSpeed("motion JPEG 720p25", "mjpeg_720p.qivo", "mjpeg_720p.avi", 300, rounds, 1280L * 720 * 3 / 2, 0,
+                     "yuvj420p") &&
+         ok;
     CacheCosts("H.264 1080p25", "h264.qivo", "h264_cache8.qivo", std::max(1, rounds / 2));
     CacheCosts("MPEG-2 1080i25", "mpeg2.qivo", "mpeg2_cache8.qivo", std::max(1, rounds / 2));
     // 48 kHz audio comes to 1920 samples a frame at 25 frames a second.

@@ -3,8 +3,11 @@
 # 300 pictures) and 1080i25 MPEG-2 (300 pictures, top field first), each with a descriptor that
 # states its frame count, and a copy of each descriptor with a cache of 8 pictures; a transport
 # stream of the same 1080i25 MPEG-2 pictures with MP2 stereo, its descriptor naming the stream for
-# both the pictures and the audio. With --long also a 30-minute transport stream, 320x240 MPEG-2
-# with AC-3 5.1, for the peak memory of a long export (about 250 MB, made only when asked).
+# both the pictures and the audio. Where decoding is cheap and the passes over each picture
+# show: a light 1080i25 MPEG-2 transport stream (15 Mb/s), a DVB-like 576i25 MPEG-2 transport
+# stream (5 Mb/s, 750 pictures) and a 720p25 motion JPEG AVI file (300 pictures). With --long
+# also a 30-minute transport stream, 320x240 MPEG-2 with AC-3 5.1, for the peak memory of a long
+# export (about 250 MB, made only when asked).
 set -euo pipefail
 out=${1:?usage: make_import_clips.sh OUTPUT_DIR [--long]}
 long=${2:-}
@@ -47,6 +50,24 @@ if [ ! -f "$out/.done-audio-v1" ]; then
     -frames:v 300 "${mpeg2_1080i[@]}" -c:a mp2 -b:a 256k -f mpegts "$out/mpeg2_1080i_mp2.ts"
   ts_descriptor mpeg2_mp2.qivo mpeg2_1080i_mp2.ts 300 TFF
   touch "$out/.done-audio-v1"
+fi
+if [ ! -f "$out/.done-light-v1" ]; then
+  light() {  # output, size, bitrate, pictures
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$2:rate=25,noise=alls=6:allf=t" -frames:v "$4" \
+      -c:v mpeg2video -b:v "$3" -maxrate "$3" -bufsize 2M -g 12 -bf 2 -flags +ildct+ilme -top 1 -pix_fmt yuv420p \
+      -f mpegts "$out/$1"
+  }
+  light mpeg2_1080i_15M.ts 1920x1080 15M 300
+  light mpeg2_576i_5M.ts 720x576 5M 750
+  printf '[Video]\nfilename=mpeg2_1080i_15M.ts\ncodec=mpeg2\ncontainer=TS\nnum_frames=300\nfield_type=TFF\ncache=1\n' \
+    >"$out/mpeg2_light.qivo"
+  printf '[Video]\nfilename=mpeg2_576i_5M.ts\ncodec=mpeg2\ncontainer=TS\nnum_frames=750\nfield_type=TFF\ncache=1\n' \
+    >"$out/mpeg2_576i.qivo"
+  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=25,noise=alls=6:allf=t" -frames:v 300 \
+    -c:v mjpeg -q:v 3 -pix_fmt yuvj420p "$out/mjpeg_720p.avi"
+  printf '[Video]\nfilename=mjpeg_720p.avi\ncodec=jpeg\nframe_rate=25\nnum_frames=300\nfield_type=progressive\ncache=1\n' \
+    >"$out/mjpeg_720p.qivo"
+  touch "$out/.done-light-v1"
 fi
 if [ "$long" = --long ] && [ ! -f "$out/.done-long-v1" ]; then
   free_mib=$(($(df --output=avail -k "$out" | tail -n 1) / 1024))

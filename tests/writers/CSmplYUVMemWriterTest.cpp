@@ -215,8 +215,53 @@ TEST_P(Packing, RecordHoldsPackedPictures) {
     EXPECT_EQ(record.count, c.pictures.size());
 }
 
+// Aimed at a slot, the record takes every picture there, the same bytes it would hold in its own
+// buffer, which stays untouched.
+TEST_P(Packing, AnAimedRecordHoldsThePicturesInItsSlot) {
+    const PackingCase& c = GetParam();
+    FrameRecord record;
+    CSmplYUVMemWriter writer({}, c.viewCount, record, c.flags);
+    ASSERT_EQ(writer.Init(MFX_FOURCC_YV12), MFX_ERR_NONE);
+    const std::size_t views = c.flags != 0 ? c.viewCount : 1;
+    Bytes slot(views * (3u * c.geometry.cropW * c.geometry.cropH / 2), kPadding);
+    record.AimAt(slot.data(), slot.size());
+
+    std::vector<Bytes> pictures;
+    for (std::size_t i = 0; i < c.deliveredViews.size(); ++i) {
+        TestSurface surface(c.deliveredViews[i], c.geometry);
+        ASSERT_EQ(writer.WriteSurface(&surface.surface), MFX_ERR_NONE) << "surface " << i;
+        if (record.IsReady()) {
+            EXPECT_EQ(record.picture, slot.data());
+            EXPECT_EQ(record.pictureRoom, slot.size());
+            pictures.push_back(slot);
+            record.ClearReady();
+        }
+    }
+    EXPECT_TRUE(record.data.empty());
+    ASSERT_EQ(pictures.size(), c.pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i], Compose(c.pictures[i].layout, c.pictures[i].viewsInPlace, c.geometry))
+            << "picture " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, Packing, testing::ValuesIn(kPackingCases),
                          [](const testing::TestParamInfo<PackingCase>& info) { return info.param.name; });
+
+// A picture larger than the slot the record is aimed at goes into the record's own buffer, and
+// the slot keeps its bytes.
+TEST(CSmplYUVMemWriter, APictureLargerThanTheSlotGoesIntoTheRecord) {
+    FrameRecord record;
+    CSmplYUVMemWriter writer({}, 1, record, 0);
+    writer.Init(MFX_FOURCC_YV12);
+    TestSurface surface(0);  // a 12 x 6 picture: 108 bytes
+    Bytes slot(107, kPadding);
+    record.AimAt(slot.data(), slot.size());
+    ASSERT_EQ(writer.WriteSurface(&surface.surface), MFX_ERR_NONE);
+    ASSERT_TRUE(record.IsReady());
+    EXPECT_EQ(record.picture, record.data.data());
+    EXPECT_EQ(record.data, Compose(Layout::kStacked, {0}, Geometry{}));
+    EXPECT_EQ(slot, Bytes(107, kPadding));
+}
 
 // The crop window by its literal bytes, independent of the composing helper above.
 TEST(CSmplYUVMemWriter, CropOffsetsSelectTheWindow) {
