@@ -5,7 +5,8 @@
 // every picture checked against ffmpeg's decode of the whole file. Then the index: its size, and
 // the time to build it against the counting pass alone and ffmpeg's demuxing of the stream.
 //
-// Usage: long_seek_bench [REQUESTS]   (the clips, ~1 GiB, are made on first use: several minutes)
+// Usage: long_seek_bench [REQUESTS [CLIP]]   (h264_hour or mpeg2_hour; both without one)
+// The clips, 1.5 GB, are made on first use: half an hour on a busy 2-core machine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -63,6 +64,7 @@ void Print(const char* where, const Requests& r) {
 
 int main(int argc, char** argv) {
     const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const std::string only = argc > 2 ? argv[2] : "";
     if (std::system(("bash '" LONG_SEEK_BENCH_SCRIPT "' '" + kClips + "'").c_str()) != 0) {
         std::fprintf(stderr, "long_seek_bench: cannot make the clips\n");
         return 1;
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
         int gop;
     } clips[] = {{"h264_hour", MFX_CODEC_AVC, 50}, {"mpeg2_hour", MFX_CODEC_MPEG2, 12}};
     for (const Clip& clip : clips) {
+        if (!only.empty() && only != clip.name) continue;
         const std::string media = kClips + "/" + clip.name + ".ts";
         const std::string descriptor = kClips + "/" + clip.name + ".qivo";
         const std::vector<std::string> reference = Lines(kClips + "/" + clip.name + ".framemd5");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the hour-long random-access benchmark's clips, into the folder given as $1 (once; a few
-# minutes): one hour of 640x360 25p H.264 with open GOPs of 50 and B pyramids, and one hour of
-# 576i MPEG-2 with open GOPs of 12, both in transport streams, each with a descriptor (cache 8,
-# seek keyframe) and ffmpeg's per-picture MD5 of the whole file.
+# Makes the hour-long random-access benchmark's clips, into the folder given as $1 (once; half an
+# hour on a busy 2-core machine): one hour of 640x360 25p H.264 with open GOPs of 50 and B
+# pyramids, and one hour of 576i MPEG-2 with open GOPs of 12, both in transport streams, each with
+# a descriptor (cache 8, seek keyframe) and ffmpeg's per-picture MD5 of the whole file.
 set -euo pipefail
 out=${1:?usage: make_long_clips.sh OUTPUT_DIR}
 . "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/fixture_lib.sh"
