@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/MediaRuntime.h"
 #include "pipeline/CDecodingPipeline.h"
 #include "pipeline/FindModulePath.h"
 
@@ -34,7 +35,8 @@ const char* AccelerationPath(mfxIMPL impl) {
 // The fragment of the library file name each kind of implementation is loaded from.
 const char* LibraryFragment(mfxIMPL base) {
     switch (base) {
-        case MFX_IMPL_SOFTWARE: return "libmfxsw";
+        // The software runtime is ours, under the name its system's dispatcher loads it by.
+        case MFX_IMPL_SOFTWARE: return MediaRuntime::kFileName;
         case MFX_IMPL_HARDWARE:
         case MFX_IMPL_HARDWARE_ANY:
         case MFX_IMPL_HARDWARE2:
