@@ -38,6 +38,13 @@ TEST(FileHandle, WritesReadsSeeksAndSizesBeyond4GiB) {
     EXPECT_EQ(in.ReadFull(buffer, 16), 5);
     EXPECT_EQ(std::string(buffer, 5), std::string("\0\0end", 5));
     EXPECT_EQ(in.Seek(0, SEEK_CUR), 5'000'000'003LL);
+    // Reads at an offset, whatever the position: beyond 4 GiB, cut short by the end, past it.
+    EXPECT_EQ(in.ReadFullAt(buffer, 16, 4'999'999'999LL), 4);
+    EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
+    EXPECT_EQ(in.ReadFullAt(buffer, 4, 2), 4);
+    EXPECT_EQ(std::string(buffer, 4), "2345");
+    EXPECT_EQ(in.ReadFullAt(buffer, 4, 6'000'000'000LL), 0);
+    EXPECT_EQ(platform::FileSize(in.Fd()), 5'000'000'003LL);
 
     FileHandle moved = std::move(in);
     EXPECT_FALSE(in.Valid());
