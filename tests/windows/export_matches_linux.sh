@@ -19,7 +19,8 @@ bash "$tests/host/fixtures/make_host_media.sh" "$media/host"
 windows_path() { local p=$1; echo "Z:${p//\//\\}"; }
 
 # clip NAME MEDIA... then the descriptor's text on stdin: the media are linked into the clip's
-# folder, where the descriptor names them by their bare names.
+# folder, where the descriptor names them by their bare names. A file "args" of the folder holds
+# export options for both.
 clip() {
   local name=$1 dir=$work/clips/$1
   shift
@@ -39,7 +40,11 @@ clip vc1-es "$tests/data/samples/vc1_ap_720p_from_wmv.vc1" <<<$'[Video]\nfilenam
 clip jpeg-es "$media/decoding/jpeg.mjpeg" <<<$'[Video]\nfilename=jpeg.mjpeg\ncodec=jpeg\nframe_rate=25\n'
 clip ts-188 "$media/host/h264_188.ts" <<<$'[Video]\nfilename=h264_188.ts\ncodec=h264\ncontainer=TS\n'
 clip ts-192 "$media/host/mpeg2_192.m2ts" <<<$'[Video]\nfilename=mpeg2_192.m2ts\ncodec=mpeg2\ncontainer=TS\n'
-clip mvc-two-views "$tests/data/samples/MVCDS-4.264" <<<$'[Video]\nfilename=MVCDS-4.264\ncodec=mvc\nframe_rate=25\nlayout=sbs\n'
+# The two views of a stereo clip are the clip's two streams.
+mvc=$'[Video]\nfilename=MVCDS-4.264\ncodec=mvc\nframe_rate=25\n'
+clip mvc-base-view "$tests/data/samples/MVCDS-4.264" <<<"$mvc"
+clip mvc-second-view "$tests/data/samples/MVCDS-4.264" <<<"$mvc"
+echo "--stream 1" >"$work/clips/mvc-second-view/args"
 clip raw-yv12 "$media/host/yv12_720x576.yuv" <<<$'[Video]\nfilename=yv12_720x576.yuv\nwidth=720\nheight=576\nframe_rate=25\n'
 clip raw-pcm "$media/host/pcm16le.raw" <<<$'[Video]\nfilename=video.yuv\nwidth=64\nheight=48\nframe_rate=25\n[Audio]\nfilename=pcm16le.raw\nsample_rate=48000\nnum_channels=2\nbit_depth=16\n'
 raw_video "$work/clips/raw-pcm/video.yuv"
@@ -47,13 +52,18 @@ clip lpcm-ts "$media/host/lpcm.m2ts" <<<$'[Video]\nfilename=video.yuv\nwidth=64\
 raw_video "$work/clips/lpcm-ts/video.yuv"
 
 failed=0
-printf '%-14s %-10s %-10s %s\n' "clip" "pictures" "samples" "result"
-for dir in "$work"/clips/*/; do
+printf '%-16s %-10s %-10s %s\n' "clip" "pictures" "samples" "result"
+for dir in "$work"/clips/*; do
   name=$(basename "$dir")
   audio=()
   grep -q '^\[Audio\]' "$dir/clip.qivo" && audio=(--audio)
   linux_args=(export "$dir/clip.qivo" -o "$dir/linux.y4m")
   windows_args=(export "$(windows_path "$dir/clip.qivo")" -o "$(windows_path "$dir/windows.y4m")")
+  if [ -f "$dir/args" ]; then
+    read -r -a extra <"$dir/args"
+    linux_args+=("${extra[@]}")
+    windows_args+=("${extra[@]}")
+  fi
   if ((${#audio[@]})); then
     linux_args+=(--audio "$dir/linux.wav")
     windows_args+=(--audio "$(windows_path "$dir/windows.wav")")
@@ -69,6 +79,6 @@ for dir in "$work"/clips/*/; do
   same y4m || result=DIFFERENT
   if ((${#audio[@]})); then same wav || result=DIFFERENT; fi
   [ "$result" = same ] || failed=1
-  printf '%-14s %-10s %-10s %s\n' "$name" "$pictures" "$samples" "$result"
+  printf '%-16s %-10s %-10s %s\n' "$name" "$pictures" "$samples" "$result"
 done
 exit $failed
