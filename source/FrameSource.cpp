@@ -1,7 +1,5 @@
 #include "source/FrameSource.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "PassCount.h"
 #include "common/ClipLog.h"
 #include "pipeline/CDecodingIterator.h"
+#include "platform/PhysicalMemory.h"
 #include "source/PictureLedger.h"
 #include "source/StampGrid.h"
 #include "writers/CSmplYUVMemWriter.h"
@@ -21,15 +20,6 @@ namespace {
 
 constexpr std::uint8_t kBlackLuma = 16;
 constexpr std::uint8_t kBlackChroma = 128;
-
-// A cache larger than the machine's memory can only fail later, page by page; the largest
-// sensible first attempt is what the machine has.
-std::int64_t PhysicalMemory() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(pages) * pageSize;
-}
 
 }  // namespace
 
@@ -72,7 +62,9 @@ std::int32_t FrameSource::ViewsPerFrame() const {
 
 bool FrameSource::AllocateCache() {
     const std::int32_t views = ViewsPerFrame();
-    const std::int64_t most = std::max<std::int64_t>(views, PhysicalMemory() / frameSize_ / views * views);
+    // A cache larger than the machine's memory can only fail later, page by page; the largest
+    // sensible first attempt is what the machine has.
+    const std::int64_t most = std::max<std::int64_t>(views, platform::PhysicalMemoryBytes() / frameSize_ / views * views);
     const std::int64_t asked = std::max<std::int32_t>(settings.cacheSize, 1);
     std::int64_t n = std::min<std::int64_t>(views * asked, most) + views;
     do {
