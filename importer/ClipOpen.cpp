@@ -1,8 +1,5 @@
 #include "importer/ClipOpen.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <cerrno>
@@ -55,13 +52,6 @@ void OpenLogFile(ClipRecord& record) {
     if (path.empty()) return;
     record.logFile.reset(std::fopen(path.c_str(), "w"));
     record.frameSource->logFile = record.logFile.get();
-}
-
-// The size of a regular file, or -1 (a pipe has none).
-std::int64_t MediaSize(int fd) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return st.st_size;
 }
 
 // Counts beyond the record's field are kept as its largest. The media file's size goes beside
@@ -187,7 +177,7 @@ void CountElementaryStreamFrames(ClipRecord& record, std::int64_t mediaSize) {
 // Uncompressed clips are read straight from the file; their picture and timing come only from
 // the descriptor, so without a size or a rate no frame can be found. Odd sizes have no whole
 // chroma rows, and planes the host could not hold are refused.
-bool SetUpRawVideo(ClipRecord& record, int fd, bool firstOpen) {
+bool SetUpRawVideo(ClipRecord& record, platform::NativeHandle file, bool firstOpen) {
     if (record.width <= 0 || record.height <= 0 || record.width % 2 || record.height % 2 ||
         record.width > kMaxPictureSide || record.height > kMaxPictureSide) {
         LogError(record, "An uncompressed clip needs an even \"width\" and \"height\" of at most " +
@@ -199,15 +189,15 @@ bool SetUpRawVideo(ClipRecord& record, int fd, bool firstOpen) {
         return false;
     }
     if (record.frameCount == 0) {
-        const std::int64_t mediaSize = MediaSize(fd);
-        const std::int32_t frames = CountRawFrames(fd, record.width, record.height);
+        const std::int64_t mediaSize = platform::FileSize(file);
+        const std::int32_t frames = CountRawFrames(file, record.width, record.height);
         if (frames < 0) {
             LogError(record, "Cannot learn the size of " + Utf8(record.videoPath) + ".");
             return false;
         }
         StoreFrameCount(record, frames, mediaSize);
     } else if (firstOpen) {
-        const std::int32_t inFile = CountRawFrames(fd, record.width, record.height);
+        const std::int32_t inFile = CountRawFrames(file, record.width, record.height);
         if (inFile >= 0 && inFile < record.frameCount) {
             const std::string black = inFile == record.frameCount - 1
                                           ? "frame " + std::to_string(inFile) + " is black"
@@ -321,7 +311,7 @@ bool SetUpCompressedVideo(ClipRecord& record, const DescriptorNotes* notes) {
 
 void CloseFile(host::FileRef* file) {
     if (file && *file != host::kInvalidFileRef) {
-        ::close(static_cast<int>(*file));
+        platform::FileHandle(platform::HandleFromInteger(*file)).Close();
         *file = host::kInvalidFileRef;
     }
 }
@@ -382,15 +372,16 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
         LogError(*record, "Cannot open video file " + videoPath + ": " + std::strerror(error) + ".");
         return host::kResultCannotOpen;
     }
-    const int fd = video.release();
-    if (file) *file = fd;
-    open->fileRef = fd;
+    const platform::NativeHandle media = video.release();
+    if (file) *file = platform::HandleToInteger(media);
+    open->fileRef = platform::HandleToInteger(media);
     CopyHostPath(open->path, record->descriptorPath);
     open->fileType = kQivoFileType;
 
     if (firstOpen) {
         // Taken before any count: a file still being written is larger at the next open.
-        const std::int64_t mediaSize = MediaSize(fd);
+        // A pipe has none (-1).
+        const std::int64_t mediaSize = platform::FileSize(media);
         ForgetStaleCount(*record, notes, mediaSize);
         CountAviFrames(*record, mediaSize);
         CountTransportStreamFrames(*record, mediaSize);
@@ -400,7 +391,7 @@ std::int32_t OpenClip(const host::StandardParams* stdParms, host::FileRef* file,
     record->videoPresent = 0;
     const bool videoReady = record->frameSource->settings.codec != 0
                                 ? SetUpCompressedVideo(*record, firstOpen ? &notes : nullptr)
-                                : SetUpRawVideo(*record, fd, firstOpen);
+                                : SetUpRawVideo(*record, media, firstOpen);
     if (!videoReady) return host::kResultCannotOpen;
     if (!SetUpAudio(*record)) return host::kResultCannotOpen;
     return host::kResultSuccess;
