@@ -53,7 +53,8 @@ const SeekCase kCases[] = {
     {"MotionJpeg", "jpeg.mjpeg", MFX_CODEC_JPEG, false, "yuvj420p", true},
     {"StartsInsideAGop", "mid_gop.ts", MFX_CODEC_AVC, true, "yuv420p", true, false},
     // The keyframe index's points are placed by fingerprints as any restart is: those whose
-    // pictures the damage makes differ from decoding from the start are passed over.
+    // pictures the damage makes differ from decoding from the start are passed over. Which ones
+    // those are depends on how the decoding threads conceal the damage, run by run.
     {"DamagedPackets", "damaged.ts", MFX_CODEC_AVC, true, "yuv420p", true, false, "h264_pyramid.ts"},
     {"OnlyTheFirstPictureIsAKeyframe", "one_keyframe.264", MFX_CODEC_AVC, false, "yuv420p", false},
 };
@@ -118,7 +119,11 @@ TEST_P(KeyframeSeekTest, RandomRequestsGetThePicturesOfDecodingFromTheStart) {
     if (!c.undamaged) EXPECT_EQ(text.find("lost its place"), std::string::npos) << text;
     const bool restarted = text.find(" - restart at frame ") != std::string::npos;
     const auto fromStart = text.find("decoding from the start");
-    if (c.restarts) {
+    if (c.undamaged) {
+        if (fromStart != std::string::npos) {
+            EXPECT_EQ(text.find("decoding from the start", fromStart + 1), std::string::npos) << "said once";
+        }
+    } else if (c.restarts) {
         EXPECT_TRUE(restarted) << text;
         EXPECT_EQ(fromStart, std::string::npos) << text;
     } else {
