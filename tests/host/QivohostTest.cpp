@@ -159,7 +159,9 @@ TEST(QivohostProgressTest, ALongExportShowsItsFramesOnATerminal) {
 
 // The open of a clip can take long (the first open of a long transport stream counts its
 // frames); the host hears nothing until it returns, and shows the time meanwhile. Here the open
-// waits for the server of its audio pipe, which comes after a second and a half.
+// waits for the server of its audio pipe, which comes only once the terminal shows the time: a
+// server started after a fixed delay came before the open on a loaded machine, and the open was
+// then too quick to show anything.
 TEST(QivohostProgressTest, ALongOpenShowsItsTimeOnATerminal) {
     qivo_test::TempDir dir;
     const std::string pipe = "\\\\.\\pipe\\qivo-slow-open-" + std::to_string(::getpid());
@@ -167,7 +169,11 @@ TEST(QivohostProgressTest, ALongOpenShowsItsTimeOnATerminal) {
     qivo_test::WriteFile(dir.File("clip.qivo"), "[Video]\nfilename=clip.yuv\nwidth=64\nheight=48\nframe_rate=25\n"
                                                 "[Audio]\nfilename=" + pipe + "\nsample_rate=48000\nnum_channels=2\nbit_depth=16\n");
     std::thread server([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The open waits up to a minute for its pipe; half of that is enough to see the line.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < giveUp &&
+               qivo_test::ReadFile(dir.File("terminal.txt")).find("opening clip.qivo: 1 s") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         platform::PipeServer made = platform::PipeServer::Create(pipe, 0);
         if (!made) return;
         platform::FileHandle client = made.Connect();
