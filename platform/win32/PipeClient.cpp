@@ -64,8 +64,10 @@ PipeOpenStatus PipeClient::WaitForInstance(const std::string& path, int timeoutM
             const DWORD error = ::GetLastError();
             if (error == ERROR_SEM_TIMEOUT) break;
             if (error != ERROR_FILE_NOT_FOUND) {
-                win32::FailFromLastError();
-                return PipeOpenStatus::Failed;
+                // Wine answers an undocumented code (676) while a closed instance is going and
+                // the next is not made yet. Opening the pipe says what state it is really in.
+                const PipeOpenStatus status = Open(*name, handle);
+                if (status == PipeOpenStatus::Connected || status == PipeOpenStatus::Failed) return status;
             }
             // No instance at all: the one that was busy is closed and its server has not made
             // the next one yet. The pipe is still about to exist, so keep waiting for it.
