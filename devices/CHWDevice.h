@@ -2,6 +2,8 @@
 // A graphics device behind video memory. The pipeline initialises one without a window and asks
 // it for the handle that the session and the frame allocator work with.
 
+#include <string>
+
 #include <mfxvideo.h>
 
 namespace qivo {
@@ -26,6 +28,9 @@ public:
     virtual mfxStatus PresentFrame(mfxFrameSurface1* surface, mfxFrameAllocator* allocator) = 0;
     virtual void NotifyHook(mfxU32 message, mfxHDL parameter) = 0;
     virtual mfxStatus CloseDevice() = 0;
+    // Why InitDevice failed, when its status alone would not tell the clip's log: the call the
+    // system refused and its answer, or what the device cannot do. Empty otherwise.
+    virtual std::string FailureReason() const { return {}; }
 };
 
 }  // namespace qivo

@@ -1,15 +1,10 @@
-// The video-memory side of FrameMemory: the Direct3D devices of the platform and their
-// allocators.
+// The video-memory side of FrameMemory: the platform's Direct3D devices and their allocators.
 #include "pipeline/FrameMemory.h"
 
 #include <new>
+#include <string>
 
-#include "devices/CD3D11Device.h"
-#include "devices/CD3D9Device.h"
-#include "devices/D3D11AllocatorParams.h"
-#include "devices/D3D11FrameAllocator.h"
-#include "devices/D3DAllocatorParams.h"
-#include "devices/D3DFrameAllocator.h"
+#include "devices/VideoMemoryDevices.h"
 #include "pipeline/SourceSettings.h"
 
 namespace qivo {
@@ -27,6 +22,10 @@ mfxU32 AdapterIndexOf(MFXVideoSession& session) {
     }
 }
 
+VideoMemoryKind KindOf(std::uint32_t memoryType) {
+    return memoryType == kMemoryD3D11 ? VideoMemoryKind::kDirect3D11 : VideoMemoryKind::kDirect3D9;
+}
+
 }  // namespace
 
 // The device, its handle given to the session (a software implementation has no use for it),
@@ -34,11 +33,15 @@ mfxU32 AdapterIndexOf(MFXVideoSession& session) {
 mfxStatus FrameMemory::SetUpVideoMemory(std::uint32_t memoryType, MFXVideoSession& session) {
     mfxStatus status = OpenDevice(memoryType, session);
     if (status < MFX_ERR_NONE) {
-        if (CEnvironment* env = environment_ ? environment_() : nullptr)
-            env->Log(CEnvironment::kError, 0, "%s", "D3D initialization failed.");
+        if (CEnvironment* env = environment_ ? environment_() : nullptr) {
+            const std::string reason = device_ ? device_->FailureReason() : std::string();
+            const std::string line =
+                reason.empty() ? "D3D initialization failed." : "D3D initialization failed: " + reason + ".";
+            env->Log(CEnvironment::kError, 0, "%s", line.c_str());
+        }
         return status;
     }
-    const mfxHandleType type = memoryType == kMemoryD3D11 ? MFX_HANDLE_D3D11_DEVICE : MFX_HANDLE_D3D9_DEVICE_MANAGER;
+    const mfxHandleType type = VideoDeviceHandleType(KindOf(memoryType));
     mfxHDL handle = nullptr;
     status = device_->GetDeviceHandle(type, &handle);
     if (status < MFX_ERR_NONE) {
@@ -54,17 +57,9 @@ mfxStatus FrameMemory::SetUpVideoMemory(std::uint32_t memoryType, MFXVideoSessio
             return status;
         }
     }
-    if (memoryType == kMemoryD3D11) {
-        auto params = std::make_unique<D3D11AllocatorParams>();
-        params->device = static_cast<d3d::D3D11Device*>(handle);
-        allocatorParams_ = std::move(params);
-        allocator_ = std::make_unique<D3D11FrameAllocator>();
-    } else {
-        auto params = std::make_unique<D3DAllocatorParams>();
-        params->manager = static_cast<d3d::DeviceManager9*>(handle);
-        allocatorParams_ = std::move(params);
-        allocator_ = std::make_unique<D3DFrameAllocator>();
-    }
+    VideoFrameAllocator made = MakeVideoFrameAllocator(KindOf(memoryType), handle);
+    allocator_ = std::move(made.allocator);
+    allocatorParams_ = std::move(made.params);
     status = session.SetFrameAllocator(allocator_.get());
     if (status < MFX_ERR_NONE) {
         Report(status, 404);
@@ -76,10 +71,7 @@ mfxStatus FrameMemory::SetUpVideoMemory(std::uint32_t memoryType, MFXVideoSessio
 
 mfxStatus FrameMemory::OpenDevice(std::uint32_t memoryType, MFXVideoSession& session) {
     try {
-        if (memoryType == kMemoryD3D11)
-            device_ = std::make_unique<CD3D11Device>();
-        else
-            device_ = std::make_unique<CD3D9Device>();
+        device_ = MakeVideoDevice(KindOf(memoryType));
     } catch (const std::bad_alloc&) {
         return MFX_ERR_MEMORY_ALLOC;
     }

@@ -20,7 +20,8 @@ check "the only export is xImportEntry" test "$exports" = xImportEntry
 
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
 echo "imports: $imports"
-system=" kernel32.dll msvcrt.dll advapi32.dll ole32.dll bcrypt.dll user32.dll ucrtbase.dll "
+# Direct3D 9Ex, DXVA2, Direct3D 11 and DXGI for video memory are the system's own as well.
+system=" kernel32.dll msvcrt.dll advapi32.dll ole32.dll bcrypt.dll user32.dll ucrtbase.dll d3d9.dll dxva2.dll d3d11.dll dxgi.dll "
 outside=""
 for dll in $imports; do
   [[ "$system" == *" $dll "* ]] || outside+=" $dll"
