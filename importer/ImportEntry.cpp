@@ -9,6 +9,7 @@
 #include "importer/ClipInformation.h"
 #include "importer/ClipOpen.h"
 #include "importer/FrameDelivery.h"
+#include "importer/LibraryAttach.h"
 #include "importer/PrivateDataLock.h"
 #include "importer/StartupAnswers.h"
 
@@ -27,6 +28,7 @@ std::int32_t Acknowledge(host::StandardParams*, std::intptr_t, std::intptr_t) { 
 std::int32_t FixedAnswer(host::StandardParams*, std::intptr_t, std::intptr_t) { return host::kResultFixedAnswer; }
 
 std::int32_t Startup(host::StandardParams* stdParms, std::intptr_t param1, std::intptr_t) {
+    HoldMediaRuntime();
     return AnswerStartup(stdParms, As<host::ImportInfoRecord>(param1));
 }
 
@@ -35,6 +37,8 @@ std::int32_t FileFormat(host::StandardParams*, std::intptr_t param1, std::intptr
 }
 
 std::int32_t Open(host::StandardParams* stdParms, std::intptr_t param1, std::intptr_t param2) {
+    // A host that opens without starting up first still decodes with the runtime beside us.
+    HoldMediaRuntime();
     return OpenClip(stdParms, As<host::FileRef>(param1), As<host::OpenRecord>(param2));
 }
 

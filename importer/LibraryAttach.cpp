@@ -1,8 +1,9 @@
 // What happens when the library is loaded into a process and unloaded: one message on the
-// diagnostics channel each time, naming the library by its file name, and the Media SDK
+// diagnostics channel each time, naming the library by its file name; and the Media SDK
 // runtime kept loaded from the library's own folder for as long as the library is.
 
-#include <optional>
+#include "importer/LibraryAttach.h"
+
 #include <string>
 
 #include "common/MediaRuntime.h"
@@ -11,10 +12,6 @@
 
 namespace qivo {
 namespace {
-
-// The one process-wide value of the plug-in: set at load, released with the library's other
-// statics at unload. Constant-initialised, so it is ready before the load function runs.
-constinit std::optional<MediaRuntime> g_mediaRuntime;
 
 std::string LibraryName() {
     static const char kAnchor = 0;
@@ -25,9 +22,6 @@ std::string LibraryName() {
 // own line.
 [[gnu::constructor]] void OnLibraryAttach() {
     platform::DebugOutput("Adobe Premiere: loading library " + LibraryName() + ".\n");
-    // A runtime that cannot be loaded shows up where the SDK is first used, as a failed
-    // session set-up of the clip being opened.
-    g_mediaRuntime.emplace();
 }
 
 [[gnu::destructor]] void OnLibraryDetach() {
@@ -35,4 +29,13 @@ std::string LibraryName() {
 }
 
 }  // namespace
+
+// Not at attach: on Windows that runs under the loader's lock, where loading another library
+// is forbidden and can deadlock. A runtime that cannot be loaded shows up where the SDK is
+// first used, as a failed session set-up of the clip being opened.
+void HoldMediaRuntime() {
+    static const MediaRuntime runtime;
+    static_cast<void>(runtime);
+}
+
 }  // namespace qivo
