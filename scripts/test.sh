@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: plain, and under
 # AddressSanitizer + UndefinedBehaviorSanitizer; then runs each fuzzing program for a short
-# while (QIVO_FUZZ_SECONDS, default 20; 0 skips them).
+# while (QIVO_FUZZ_SECONDS, default 20; 0 skips them); then builds the Windows programs with
+# mingw-w64 and runs their tests under Wine against the plain build (QIVO_WINDOWS=0 skips that).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -22,4 +23,8 @@ fuzz_seconds=${QIVO_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" != 0 ]; then
   echo "== fuzzing, ${fuzz_seconds} s each"
   bash "$root/tests/fuzz/run.sh" "$fuzz_seconds"
+fi
+if [ "${QIVO_WINDOWS:-1}" != 0 ]; then
+  echo "== Windows build and tests under Wine"
+  QIVO_LINUX_BUILD="$root/build" bash "$root/scripts/windows/test.sh" -j"$(nproc)"
 fi
