@@ -1,4 +1,5 @@
-// qivohost: loads libQIVOImport.so from its own folder and drives it as the editing host does.
+// qivohost: loads the importer plug-in (libQIVOImport.so; QIVOImport.prm on Windows) from beside
+// the program, or from its installed folder, and drives it as the editing host does.
 //
 //   qivohost open DESCRIPTOR      start-up, file format, open the clip, close it; every request
 //                                 and its result on standard output
