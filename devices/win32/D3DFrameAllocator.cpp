@@ -1,5 +1,6 @@
 #include "devices/win32/D3DFrameAllocator.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -108,39 +109,37 @@ HRESULT D3DFrameAllocator::CreateSurfaces(const mfxFrameAllocRequest& request, D
                                           IDirect3DSurface9** surfaces) {
     const bool decoderTarget = request.Type & MFX_MEMTYPE_DXVA2_DECODER_TARGET;
     const DWORD target = decoderTarget ? DXVA2_VideoDecoderRenderTarget : DXVA2_VideoProcessorRenderTarget;
-    ServicePair& pair = decoderTarget ? decoder_ : processor_;
-    if (OpenService(pair, decoderTarget ? __uuidof(IDirectXVideoDecoderService)
-                                        : __uuidof(IDirectXVideoProcessorService)) != MFX_ERR_NONE)
-        return E_FAIL;
-
     const UINT width = request.Info.Width, height = request.Info.Height;
     const mfxU16 count = request.NumFrameSuggested;
     const auto create = [&](IDirectXVideoAccelerationService& service) {
         if (!(request.Type & MFX_MEMTYPE_EXTERNAL_FRAME))
             return service.CreateSurface(width, height, count - 1u, format, D3DPOOL_DEFAULT, usageFlags_, target,
                                          surfaces, nullptr);
-        // The decoder's own surfaces: one creation each.
+        // The decoder's own surfaces: one creation each, those made released when one fails.
         for (mfxU16 i = 0; i < count; ++i) {
             if (const HRESULT result = service.CreateSurface(width, height, 0, format, D3DPOOL_DEFAULT, usageFlags_,
                                                              target, &surfaces[i], nullptr);
-                FAILED(result))
+                FAILED(result)) {
+                for (mfxU16 made = 0; made < i; ++made) {
+                    surfaces[made]->Release();
+                    surfaces[made] = nullptr;
+                }
                 return result;
+            }
         }
         return S_OK;
     };
-    HRESULT result = create(*pair.service.Get());
-    // A decoding service that makes no surfaces (Wine's) comes with no decoder on the graphics
-    // card either, so only a runtime that decodes in software, writing the surfaces through
-    // locks alone, can be at work: the processing service's surfaces serve it the same.
-    if (result == E_NOTIMPL && decoderTarget &&
-        OpenService(processor_, __uuidof(IDirectXVideoProcessorService)) == MFX_ERR_NONE) {
-        for (mfxU16 i = 0; i < count; ++i) {
-            if (surfaces[i]) surfaces[i]->Release();
-            surfaces[i] = nullptr;
-        }
-        result = create(*processor_.service.Get());
+    if (decoderTarget && OpenService(decoder_, __uuidof(IDirectXVideoDecoderService)) == MFX_ERR_NONE) {
+        const HRESULT result = create(*decoder_.service.Get());
+        if (result != E_NOTIMPL) return result;
+        std::fill_n(surfaces, count, nullptr);
     }
-    return result;
+    // A system without a decoding service, or whose service makes no surfaces (Wine's), has no
+    // decoder on its graphics card either, so only a runtime that decodes in software, writing
+    // the surfaces through locks alone, can be at work: the processing service's surfaces serve
+    // it the same.
+    if (OpenService(processor_, __uuidof(IDirectXVideoProcessorService)) != MFX_ERR_NONE) return E_FAIL;
+    return create(*processor_.service.Get());
 }
 
 mfxStatus D3DFrameAllocator::CreateFrames(mfxFrameAllocRequest* request, mfxFrameAllocResponse* response) {
@@ -156,11 +155,8 @@ mfxStatus D3DFrameAllocator::CreateFrames(mfxFrameAllocRequest* request, mfxFram
     std::unique_ptr<IDirect3DSurface9*[]> made(new (std::nothrow) IDirect3DSurface9*[count]());
     if (!arrays.ids || !arrays.pairs || !made) return MFX_ERR_MEMORY_ALLOC;
 
-    if (FAILED(CreateSurfaces(*request, format, made.get()))) {
-        for (mfxU16 i = 0; i < count; ++i)
-            if (made[i]) made[i]->Release();
-        return MFX_ERR_MEMORY_ALLOC;
-    }
+    // A creation that fails leaves nothing made.
+    if (FAILED(CreateSurfaces(*request, format, made.get()))) return MFX_ERR_MEMORY_ALLOC;
     for (mfxU16 i = 0; i < count; ++i) {
         arrays.pairs[i].first = made[i];
         arrays.ids[i] = &arrays.pairs[i];

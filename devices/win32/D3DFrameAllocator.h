@@ -48,7 +48,8 @@ private:
     };
 
     mfxStatus OpenService(ServicePair& pair, REFIID kind);
-    // count surfaces into surfaces, by the service of the request's render target.
+    // The request's surfaces into surfaces, by the service of its render target; a failure leaves
+    // nothing made.
     HRESULT CreateSurfaces(const mfxFrameAllocRequest& request, D3DFORMAT format, IDirect3DSurface9** surfaces);
     void CloseServices();
 
