@@ -40,36 +40,41 @@ media=$work/media
 bash "$tests/pipeline/fixtures/make_decoding_media.sh" "$media/decoding"
 bash "$tests/host/fixtures/make_host_media.sh" "$media/host"
 
-# export NAME MEMORY MEDIA DESCRIPTOR: the clip in a folder of its own (the first open writes
-# the frame count back), exported to NAME.y4m there, its log in clip.log.
+# export_clip MEMORY NAME MEDIA CODEC KEY: the clip in a folder of its own (the first open writes
+# the frame count back), its descriptor naming the media, the codec, one more key (or -), the
+# memory and the log file, exported to NAME.y4m there.
 export_clip() {
-  local dir=$work/$2/$1
+  local memory=$1 name=$2 media=$3 codec=$4 key=$5
+  local dir=$work/$memory/$name
   rm -rf "$dir"
   mkdir -p "$dir"
-  ln -s "$3" "$dir/"
-  printf '%s' "$4" >"$dir/clip.qivo"
-  [ "$2" = system ] || printf 'memory=%s\n' "$2" >>"$dir/clip.qivo"
-  printf 'log_file=clip.log\n' >>"$dir/clip.qivo"
-  qivohost_exe export "$(windows_path "$dir/clip.qivo")" -o "$(windows_path "$dir/$1.y4m")" \
+  ln -s "$media" "$dir/"
+  {
+    printf '[Video]\nfilename=%s\ncodec=%s\nlog_file=clip.log\n' "$(basename "$media")" "$codec"
+    [ "$key" = - ] || echo "$key"
+    [ "$memory" = system ] || echo "memory=$memory"
+  } >"$dir/clip.qivo"
+  qivohost_exe export "$(windows_path "$dir/clip.qivo")" -o "$(windows_path "$dir/$name.y4m")" \
     >"$dir/out.txt" 2>"$dir/err.txt"
 }
 
-declare -A clips=(
-  [h264-es]="$media/decoding/h264.264|[Video]"$'\n'"filename=h264.264"$'\n'"codec=h264"$'\n'"frame_rate=25"$'\n'
-  [mpeg2-es]="$media/decoding/mpeg2.m2v|[Video]"$'\n'"filename=mpeg2.m2v"$'\n'"codec=mpeg2"$'\n'
-  [jpeg-es]="$media/decoding/jpeg.mjpeg|[Video]"$'\n'"filename=jpeg.mjpeg"$'\n'"codec=jpeg"$'\n'"frame_rate=25"$'\n'
-  [vc1-es]="$tests/data/samples/vc1_ap_720p_from_wmv.vc1|[Video]"$'\n'"filename=vc1_ap_720p_from_wmv.vc1"$'\n'"codec=vc1"$'\n'"frame_rate=25"$'\n'
-  [ts-188]="$media/host/h264_188.ts|[Video]"$'\n'"filename=h264_188.ts"$'\n'"codec=h264"$'\n'"container=TS"$'\n'
+# NAME MEDIA CODEC KEY
+clips=(
+  "h264-es $media/decoding/h264.264 h264 frame_rate=25"
+  "jpeg-es $media/decoding/jpeg.mjpeg jpeg frame_rate=25"
+  "mpeg2-es $media/decoding/mpeg2.m2v mpeg2 -"
+  "ts-188 $media/host/h264_188.ts h264 container=TS"
+  "vc1-es $tests/data/samples/vc1_ap_720p_from_wmv.vc1 vc1 frame_rate=25"
 )
 
 failed=0
 case $memory in
 d3d9)
   printf '%-10s %-10s %s\n' clip bytes result
-  for name in $(printf '%s\n' "${!clips[@]}" | sort); do
-    file=${clips[$name]%%|*} descriptor=${clips[$name]#*|}
-    export_clip "$name" system "$file" "$descriptor" || true
-    export_clip "$name" d3d9 "$file" "$descriptor" || true
+  for clip in "${clips[@]}"; do
+    read -r name _ <<<"$clip"
+    export_clip system $clip || true
+    export_clip d3d9 $clip || true
     system=$work/system/$name/$name.y4m direct3d=$work/d3d9/$name/$name.y4m
     result=same
     if [ ! -s "$system" ]; then
@@ -85,10 +90,9 @@ d3d9)
   done
   ;;
 d3d11)
-  name=h264-es
-  file=${clips[$name]%%|*} descriptor=${clips[$name]#*|}
+  read -r name _ <<<"${clips[0]}"
   status=0
-  export_clip "$name" d3d11 "$file" "$descriptor" || status=$?
+  export_clip d3d11 ${clips[0]} || status=$?
   dir=$work/d3d11/$name
   echo "qivohost.exe export with memory=d3d11: exit status $status; the clip's log:"
   cat "$dir/clip.log" 2>/dev/null || true
