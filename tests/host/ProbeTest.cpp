@@ -187,4 +187,15 @@ TEST(BareMediaTest, AFileOfNoKnownKindIsRefusedWithWhatWasLookedFor) {
     }
 }
 
+// A descriptor that is not there is said to be missing, by info and export alike, rather than
+// read as one without keys.
+TEST(BareMediaTest, AMissingDescriptorIsSaidToBeMissing) {
+    TempDir dir;
+    for (const char* command : {"info missing.qivo", "export missing.qivo -o out.y4m"}) {
+        const RunResult run = RunHost(dir, dir.Path(), command);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err, "qivohost: missing.qivo: cannot open it: No such file or directory\n") << command;
+    }
+}
+
 }  // namespace
