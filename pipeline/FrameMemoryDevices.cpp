@@ -1,6 +1,7 @@
 // The video-memory side of FrameMemory: the platform's Direct3D devices and their allocators.
 #include "pipeline/FrameMemory.h"
 
+#include <cctype>
 #include <new>
 #include <string>
 
@@ -34,10 +35,14 @@ mfxStatus FrameMemory::SetUpVideoMemory(std::uint32_t memoryType, MFXVideoSessio
     mfxStatus status = OpenDevice(memoryType, session);
     if (status < MFX_ERR_NONE) {
         if (CEnvironment* env = environment_ ? environment_() : nullptr) {
-            const std::string reason = device_ ? device_->FailureReason() : std::string();
-            const std::string line =
-                reason.empty() ? "D3D initialization failed." : "D3D initialization failed: " + reason + ".";
-            env->Log(CEnvironment::kError, 0, "%s", line.c_str());
+            // What the system refused, where the device knows it, just before the line readers
+            // of the log know the failure by.
+            std::string reason = device_ ? device_->FailureReason() : std::string();
+            if (!reason.empty()) {
+                reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+                env->Log(CEnvironment::kError, 0, "%s.", reason.c_str());
+            }
+            env->Log(CEnvironment::kError, 0, "%s", "D3D initialization failed.");
         }
         return status;
     }

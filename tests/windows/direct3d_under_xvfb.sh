@@ -104,7 +104,10 @@ d3d11)
   check "the clip does not open" test "$status" -ne 0
   check "no picture is delivered" test ! -s "$dir/$name.y4m"
   check "its log says Direct3D 11 cannot copy NV12 textures here" \
-    grep -q "D3D initialization failed: this Direct3D 11 does not copy NV12 textures faithfully" "$dir/clip.log"
+    grep -q "ERROR: This Direct3D 11 does not copy NV12 textures faithfully" "$dir/clip.log"
+  # The whole line: the log's lines end in CR LF here.
+  log_line() { tr -d '\r' <"$dir/clip.log" | grep -qxF "$1"; }
+  check "and then that Direct3D could not be set up" log_line "ERROR: D3D initialization failed."
   ;;
 *)
   echo "unknown memory kind: $memory" >&2
