@@ -4,6 +4,7 @@
 
 #include "common/DescriptorPath.h"
 #include "platform/ProfileFile.h"
+#include "platform/Utf8Path.h"
 
 namespace host {
 
@@ -14,7 +15,7 @@ std::string ClipLog::PathFor(const std::string& descriptorPath) {
 
 std::vector<std::string> ClipLog::ErrorLines(const std::string& logPath) {
     std::vector<std::string> lines;
-    std::ifstream in(logPath, std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(logPath), std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -7,20 +7,21 @@
 #include "host/HostError.h"
 #include "host/ScratchFolder.h"
 #include "platform/FileHandle.h"
+#include "platform/Utf8Path.h"
 
 namespace host {
 namespace {
 
 std::string AbsoluteName(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(platform::PathFromUtf8(path), error);
+    return error ? path : platform::Utf8FromPath(absolute.lexically_normal());
 }
 
 // The first folder of an absolute path ("home" of /home/user/clip.ts).
 std::string TopFolder(const std::filesystem::path& absolute) {
     auto part = absolute.begin();
-    return part != absolute.end() && ++part != absolute.end() ? part->string() : std::string();
+    return part != absolute.end() && ++part != absolute.end() ? platform::Utf8FromPath(*part) : std::string();
 }
 
 // The name of the media as a descriptor at descriptorPath holds it: relative to the
@@ -30,10 +31,11 @@ std::string TopFolder(const std::filesystem::path& absolute) {
 std::string NameFor(const std::string& media, const std::string& descriptorPath) {
     const std::string absolute = AbsoluteName(media);
     if (descriptorPath.empty()) return absolute;
-    const std::filesystem::path folder = std::filesystem::path(AbsoluteName(descriptorPath)).parent_path();
-    if (TopFolder(folder) != TopFolder(absolute)) return absolute;
-    const std::filesystem::path relative = std::filesystem::path(absolute).lexically_relative(folder);
-    return relative.empty() ? absolute : relative.string();
+    const std::filesystem::path folder = platform::PathFromUtf8(AbsoluteName(descriptorPath)).parent_path();
+    const std::filesystem::path mediaPath = platform::PathFromUtf8(absolute);
+    if (TopFolder(folder) != TopFolder(mediaPath)) return absolute;
+    const std::filesystem::path relative = mediaPath.lexically_relative(folder);
+    return relative.empty() ? absolute : platform::Utf8FromPath(relative);
 }
 
 const char* FieldTypeWord(std::int32_t fieldType) {

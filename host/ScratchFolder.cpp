@@ -7,6 +7,7 @@
 #include "host/HostError.h"
 #include "platform/FileHandle.h"
 #include "platform/TemporaryFolder.h"
+#include "platform/Utf8Path.h"
 
 namespace host {
 
@@ -19,7 +20,7 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(platform::PathFromUtf8(path_), ignored);
 }
 
 std::string ScratchFolder::Write(const std::string& name, const std::string& text) const {

@@ -24,6 +24,7 @@
 #include "input/KeyframeIndexer.h"
 #include "input/StreamTypes.h"
 #include "platform/Diagnostics.h"
+#include "platform/StdioFile.h"
 #include "platform/Utf.h"
 #include "source/CountRawFrames.h"
 
@@ -50,7 +51,7 @@ std::string Utf8(const char16_t (&path)[kPathCapacity]) { return platform::FromH
 void OpenLogFile(ClipRecord& record) {
     const std::string path = Utf8(record.logPath);
     if (path.empty()) return;
-    record.logFile.reset(std::fopen(path.c_str(), "w"));
+    record.logFile.reset(platform::OpenStdioFile(path, "w"));
     record.frameSource->logFile = record.logFile.get();
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/ReplaceFile.h"
+#include "platform/Utf8Path.h"
 
 namespace qivo {
 namespace {
@@ -48,7 +49,7 @@ private:
 
 bool KeyframeIndexFile::Describe(const std::string& path, std::uint32_t codec, bool transportStream, Media* media) {
     std::error_code error;
-    const std::filesystem::path file(path);
+    const std::filesystem::path file = platform::PathFromUtf8(path);
     if (!std::filesystem::is_regular_file(file, error)) return false;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error) return false;
@@ -88,7 +89,7 @@ bool KeyframeIndexFile::Write(const std::string& path, const Media& media, const
 
 KeyframeIndexFile::Outcome KeyframeIndexFile::Read(const std::string& path, const Media& media, KeyframeIndex* index,
                                                    std::string* why) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
     if (!in) return Outcome::kMissing;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {

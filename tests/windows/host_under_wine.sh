@@ -5,7 +5,9 @@
 #   the very bytes the Linux build writes for the same descriptor; a read-only descriptor is
 #   left alone and its clip still opens;
 # - tubexfer.exe serving a clip's sound through a real named pipe, \\.\pipe\NAME, gives the
-#   same samples as the file itself.
+#   same samples as the file itself;
+# - names beyond the ANSI code page (a folder and files in Japanese): probed, exported bare and
+#   through the probed descriptor, its log and its keyframe index beside it.
 set -euo pipefail
 win_bin=$1 linux_host=$2 wine_root=$3 work=$4
 tests=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +24,7 @@ check() {  # check WHAT COMMAND...
 media=$work/media
 bash "$tests/pipeline/fixtures/make_decoding_media.sh" "$media/decoding"
 bash "$tests/host/fixtures/make_host_media.sh" "$media/host"
-rm -rf "$work/writeback" "$work/pipe"
+rm -rf "$work/writeback" "$work/pipe" "$work/names"
 mkdir -p "$work/writeback/linux" "$work/writeback/windows" "$work/writeback/readonly" "$work/pipe"
 
 # CRLF line ends, a comment, a section of the user's own and a name beyond ASCII: all kept.
@@ -60,4 +62,19 @@ qivohost_exe export "$(windows_path "$dir/pipe.qivo")" -o "$(windows_path "$dir/
 wait "$server" || { echo "tubexfer.exe:"; cat "$dir/tubexfer.out"; }
 check "tubexfer.exe served the file through $pipe" grep -q "pipe" "$dir/tubexfer.out"
 check "the samples through the pipe equal the file's" cmp "$dir/file.wav" "$dir/pipe.wav"
+# Names the ANSI code page cannot hold.
+dir=$work/names/映像
+mkdir -p "$dir"
+cp "$media/host/h264_188.ts" "$dir/クリップ.ts"
+qivohost_exe probe "$(windows_path "$dir/クリップ.ts")" -o "$(windows_path "$dir/探査.qivo")" >/dev/null 2>&1
+has_line() { tr -d '\r' <"$1" | grep -qxF "$2"; }
+check "probe writes a descriptor naming the media as it is" has_line "$dir/探査.qivo" "filename=クリップ.ts"
+sed -i $'s/^\\[Video\\]\r\\?$/[Video]\\nlog_file=ログ.txt\\nseek=keyframe/; /^num_frames=/d; /^counted_size=/d' "$dir/探査.qivo"
+qivohost_exe export "$(windows_path "$dir/探査.qivo")" -o "$(windows_path "$dir/出力.y4m")" >/dev/null 2>&1 ||
+  echo "export of 探査.qivo failed"
+qivohost_exe export "$(windows_path "$dir/クリップ.ts")" -o "$(windows_path "$dir/bare.y4m")" >/dev/null 2>&1 ||
+  echo "export of the bare クリップ.ts failed"
+check "the probed descriptor exports what the bare media does" cmp "$dir/出力.y4m" "$dir/bare.y4m"
+check "the clip's log is written under its name" test -s "$dir/ログ.txt"
+check "the keyframe index is kept beside the descriptor" test -s "$dir/探査.qivo.idx"
 exit $failed
