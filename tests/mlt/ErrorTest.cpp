@@ -40,7 +40,7 @@ const ErrorCase kCases[] = {
      {"qivo: cannot open {dir}/clip.qivo: 2, the clip cannot be opened; log {dir}/clip.log: ERROR: Cannot open "
       "video file {dir}/missing.264: No such file or directory.\n"}},
     {"MissingDescriptor", nullptr, "{dir}/clip.qivo",
-     {"qivo: cannot open {dir}/clip.qivo: 2, the clip cannot be opened\n", "Failed to load \"{dir}/clip.qivo\""}},
+     {"qivo: {dir}/clip.qivo: cannot open it: No such file or directory\n", "Failed to load \"{dir}/clip.qivo\""}},
     {"NeitherDescriptorNorMedia", "[Video]\nfilename=missing.264\n", "qivo:{dir}/clip.txt",
      {"qivo: {dir}/clip.txt: it is none of the media this importer reads: looked for a transport stream"}},
 };
