@@ -25,6 +25,8 @@ wine_server=/usr/lib/wine/wineserver
 stop_wine() { WINEPREFIX=$wine_root/prefix "$wine_server" -k </dev/null >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 stop_wine
+# The server starts in the prefix's folder, which a new build folder does not have yet.
+mkdir -p "$WINEPREFIX"
 "$wine_server" -p </dev/null >/dev/null 2>&1
 "$root/scripts/windows/wine.sh" "$wine_root" wineboot </dev/null >/dev/null 2>&1
 
