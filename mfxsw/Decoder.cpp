@@ -97,6 +97,23 @@ mfxStatus Decoder::OpenCodec() {
     return MFX_ERR_NONE;
 }
 
+void Decoder::RunCodecOnWorker() {
+    if (!worker_ && threads_ != 1 && CodecOpen() && !(codec_->active_thread_type & FF_THREAD_FRAME))
+        worker_ = CodecWorker::Start(*codec_);
+}
+
+void Decoder::ReplaceCodec(CodecContextPtr codec) {
+    const bool onWorker = worker_ != nullptr;
+    worker_.reset();
+    codec_ = std::move(codec);
+    if (onWorker) RunCodecOnWorker();
+}
+
+AVRational Decoder::StreamFramerate() const {
+    if (worker_) return worker_->Framerate();
+    return codec_ ? codec_->framerate : AVRational{0, 1};
+}
+
 bool Decoder::CodecOpen() const { return codec_ && avcodec_is_open(codec_.get()); }
 
 void Decoder::PrepareForStream(const mfxBitstream& bs) {
@@ -161,11 +178,17 @@ int Decoder::SendPacket(AVCodecContext& context, const uint8_t* data, size_t siz
     packet_->pts = pts;
     packet_->dts = AV_NOPTS_VALUE;
     PacketTag::Set(*packet_, tag);
-    const int result = avcodec_send_packet(&context, packet_.get());
+    const int result = worker_ && &context == codec_.get() ? worker_->Send(packet_.get(), completeInput_)
+                                                            : avcodec_send_packet(&context, packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
     PacketTag::Set(*packet_, PacketTag::kNone);
     return result;
+}
+
+int Decoder::ReceiveFrame(AVCodecContext& context, AVFrame& frame) {
+    if (worker_ && &context == codec_.get()) return worker_->Receive(frame);
+    return avcodec_receive_frame(&context, &frame);
 }
 
 mfxStatus Decoder::SendHeld() {
@@ -177,7 +200,8 @@ mfxStatus Decoder::SendHeld() {
 mfxStatus Decoder::EndStream() {
     if (framer_->Holds()) return SendHeld();
     if (Ending()) return MFX_ERR_MORE_DATA;
-    if (CodecOpen()) avcodec_send_packet(codec_.get(), nullptr);
+    if (worker_) worker_->Send(nullptr);
+    else if (CodecOpen()) avcodec_send_packet(codec_.get(), nullptr);
     phase_ = Phase::kDraining;
     return InputEnded();
 }
@@ -221,6 +245,7 @@ mfxStatus Decoder::DecodeFrameAsync(mfxBitstream* bs, mfxFrameSurface1* work,
     if (status != MFX_ERR_NONE) return status;
     if (work->Data.Locked) return MFX_ERR_MORE_SURFACE;
     if (bs && (status = BeginInput(*bs)) != MFX_ERR_NONE) return status;
+    completeInput_ = bs && (bs->DataFlag & MFX_BITSTREAM_COMPLETE_FRAME);
     return Decode(bs, *work, out);
 }
 
@@ -254,15 +279,20 @@ mfxStatus Decoder::Refuse(std::string reason) {
 mfxStatus Decoder::Deliver(mfxFrameSurface1& work, mfxFrameSurface1** out, SurfaceWriter::Rows rows) {
     mfxStatus status = writer_.Write(*frame_, work, rows);
     if (status == MFX_ERR_NONE) DescribeOutput(work);
-    av_frame_unref(frame_.get());
+    ReleasePicture();
     if (status != MFX_ERR_NONE) return status;
     return Output(work, out);
 }
 
 mfxStatus Decoder::WriteRows(mfxFrameSurface1& surface, SurfaceWriter::Rows rows) {
     const mfxStatus status = writer_.Write(*frame_, surface, rows);
-    av_frame_unref(frame_.get());
+    ReleasePicture();
     return status;
+}
+
+void Decoder::ReleasePicture() {
+    if (worker_) worker_->Retire(*frame_);
+    else av_frame_unref(frame_.get());
 }
 
 mfxStatus Decoder::Output(mfxFrameSurface1& surface, mfxFrameSurface1** out) {
@@ -294,9 +324,9 @@ void Decoder::DescribeOutput(mfxFrameSurface1& s) const {
     if (init.FrameRateExtN && init.FrameRateExtD) {
         info.FrameRateExtN = init.FrameRateExtN;
         info.FrameRateExtD = init.FrameRateExtD;
-    } else if (codec_->framerate.num > 0 && codec_->framerate.den > 0) {
-        info.FrameRateExtN = static_cast<mfxU32>(codec_->framerate.num);
-        info.FrameRateExtD = static_cast<mfxU32>(codec_->framerate.den);
+    } else if (const AVRational rate = StreamFramerate(); rate.num > 0 && rate.den > 0) {
+        info.FrameRateExtN = static_cast<mfxU32>(rate.num);
+        info.FrameRateExtD = static_cast<mfxU32>(rate.den);
     } else {
         info.FrameRateExtN = info.FrameRateExtD = 0;
     }
@@ -341,6 +371,7 @@ mfxStatus Decoder::Reset(const mfxVideoParam& par) {
     // A fresh libavcodec decoder forgets every header and picture of the old stream, which a
     // flush alone does not promise for all codecs.
     CloseStream();
+    worker_.reset();
     codec_.reset();
     framer_.reset();
     mfxVideoParam previous = params_;
@@ -365,9 +396,9 @@ void Decoder::GetVideoParam(mfxVideoParam& par) const {
         std::memcpy(reason->Text, refusal_.data(), length);
         reason->Text[length] = '\0';
     }
-    if (!par.mfx.FrameInfo.FrameRateExtN && codec_ && codec_->framerate.num > 0) {
-        par.mfx.FrameInfo.FrameRateExtN = static_cast<mfxU32>(codec_->framerate.num);
-        par.mfx.FrameInfo.FrameRateExtD = static_cast<mfxU32>(codec_->framerate.den);
+    if (const AVRational rate = StreamFramerate(); !par.mfx.FrameInfo.FrameRateExtN && rate.num > 0) {
+        par.mfx.FrameInfo.FrameRateExtN = static_cast<mfxU32>(rate.num);
+        par.mfx.FrameInfo.FrameRateExtD = static_cast<mfxU32>(rate.den);
     }
 }
 

@@ -4,6 +4,7 @@
 // threads) on the stream's headers, and writes each output picture into the work surface of the
 // call that produces it. What becomes of the decoded pictures is the part of the kind of
 // decoder: SingleStreamDecoder for one stream, ViewPairDecoder for the two views of a stereo one.
+#include "CodecWorker.h"
 #include "Framer.h"
 #include "LibavPtr.h"
 #include "SurfaceWriter.h"
@@ -54,7 +55,14 @@ protected:
     const mfxVideoParam& Params() const { return params_; }
     // libavcodec's decoder of the stream (of its base view); null after a failed Reset.
     AVCodecContext* Codec() const { return codec_.get(); }
-    void ReplaceCodec(CodecContextPtr codec) { codec_ = std::move(codec); }
+    // The open decoder of the stream goes on a thread of its own (CodecWorker), unless the
+    // application asked for one thread, or libavcodec runs it on frame threads already, which
+    // overlap decoding and output themselves. SendPacket, ReceiveFrame and the end of the input
+    // then reach it through that thread; a picture of input marked complete comes out in the
+    // call that gives it, as without the thread.
+    void RunCodecOnWorker();
+    // A decoder on a worker stays on one when replaced.
+    void ReplaceCodec(CodecContextPtr codec);
     // libavcodec's decoder is open (VC-1 waits for its headers).
     bool CodecOpen() const;
     // The end of the stream has been passed to libavcodec.
@@ -68,6 +76,8 @@ protected:
     mfxStatus FeedInput(mfxBitstream* bs);
     // Sends one packet, libavcodec's answer; `tag` comes back with its picture (PacketTag).
     int SendPacket(AVCodecContext& context, const uint8_t* data, size_t size, int64_t pts, int64_t tag);
+    // avcodec_receive_frame, through the worker for the stream's decoder on one.
+    int ReceiveFrame(AVCodecContext& context, AVFrame& frame);
     // The picture to go out next.
     FramePtr& Picture() { return frame_; }
     // Writes the picture into `work` (or the given rows of it), describes it, and delivers it.
@@ -101,12 +111,17 @@ private:
     mfxStatus SendHeld();
     mfxStatus Send(const uint8_t* data, size_t size, int64_t pts, bool key);
     void DescribeOutput(mfxFrameSurface1& work) const;
+    // The picture is done with: back to libavcodec, through the worker when there is one.
+    void ReleasePicture();
+    // The stream's frame rate as the decoder has read it; zero when unknown.
+    AVRational StreamFramerate() const;
 
     mfxVideoParam params_;
     const mfxFrameAllocator* allocator_;
     int threads_;
     SurfaceWriter writer_;
     CodecContextPtr codec_;
+    std::unique_ptr<CodecWorker> worker_;  // runs `codec_`; goes before it
     std::unique_ptr<Framer> framer_;
     PacketPtr packet_;
     FramePtr frame_;
@@ -115,6 +130,8 @@ private:
     bool haveResponse_ = false;
     mfxU32 framesOut_ = 0;
     mfxU32 errors_ = 0;
+    // The call's input is marked complete: its pictures are wanted in the same call.
+    bool completeInput_ = false;
     // The input time stamp last handed to the framer: the same stamp again marks more bytes
     // of the same input, whose later pictures have no time stamp of their own.
     int64_t lastInputStamp_ = AV_NOPTS_VALUE;

@@ -21,7 +21,7 @@ PacketHistory::PacketHistory(size_t inFlight) : inFlight_(inFlight) {}
 
 PacketHistory::Packet PacketHistory::operator[](size_t i) const {
     const Kept& kept = Entry(i);
-    return Packet{bytes_.data() + kept.offset, kept.size, kept.pts, kept.index, kept.key};
+    return Packet{bytes_.get() + kept.offset, kept.size, kept.pts, kept.index, kept.key};
 }
 
 size_t PacketHistory::Place(size_t bytes) {
@@ -30,23 +30,25 @@ size_t PacketHistory::Place(size_t bytes) {
         const Kept& newest = Entry(count_ - 1);
         const size_t end = newest.offset + newest.size + AV_INPUT_BUFFER_PADDING_SIZE;
         if (end > oldest) {  // the kept bytes do not wrap: room behind them, or before the oldest
-            if (bytes <= bytes_.size() - end) return end;
+            if (bytes <= capacity_ - end) return end;
             if (bytes < oldest) return 0;
         } else if (bytes < oldest - end) {
             return end;
         }
-    } else if (bytes <= bytes_.size()) {
+    } else if (bytes <= capacity_) {
         return 0;
     }
-    std::vector<uint8_t> larger(std::max(2 * bytes_.size(), kept_ + bytes + (size_t{1} << 20)));
+    const size_t capacity = std::max(2 * capacity_, kept_ + bytes + (size_t{1} << 20));
+    auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
     size_t at = 0;
     for (size_t i = 0; i < count_; ++i) {
         Kept& kept = Entry(i);
-        std::memcpy(larger.data() + at, bytes_.data() + kept.offset, kept.size + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memcpy(larger.get() + at, bytes_.get() + kept.offset, kept.size + AV_INPUT_BUFFER_PADDING_SIZE);
         kept.offset = at;
         at += kept.size + AV_INPUT_BUFFER_PADDING_SIZE;
     }
     bytes_ = std::move(larger);
+    capacity_ = capacity;
     return at;
 }
 
@@ -60,8 +62,8 @@ int64_t PacketHistory::Add(const uint8_t* data, size_t size, int64_t pts, bool k
             first_ = 0;
         }
         const size_t offset = Place(padded);
-        std::memcpy(bytes_.data() + offset, data, size);
-        std::memset(bytes_.data() + offset + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memcpy(bytes_.get() + offset, data, size);
+        std::memset(bytes_.get() + offset + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
         Kept& kept = Entry(count_);
         kept = Kept{offset, size, pts, next_++, key, false};
         kept_ += padded;

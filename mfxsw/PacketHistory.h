@@ -7,6 +7,7 @@
 // these packets again and delivers only the pictures the first one had not delivered yet.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace mfxsw {
@@ -63,7 +64,11 @@ private:
     std::vector<Kept> entries_;
     size_t first_ = 0;
     size_t count_ = 0;
-    std::vector<uint8_t> bytes_;
+    // Not zeroed when it grows: every byte a packet uses is written when it is kept, and
+    // zeroing megabytes that are about to be overwritten cost an open a noticeable part of its
+    // time.
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t capacity_ = 0;
     size_t kept_ = 0;  // bytes of the kept packets, padding included
     int64_t next_ = 0;
     bool whole_ = true;

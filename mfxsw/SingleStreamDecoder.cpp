@@ -43,6 +43,7 @@ void SingleStreamDecoder::CodecOpened() {
     const AVCodecContext& codec = *Codec();
     if (damageReported_ && !fieldPairs_ && codec.active_thread_type != 0 && codec.thread_count > 1)
         history_ = std::make_unique<PacketHistory>(2 * (static_cast<size_t>(codec.thread_count) + 16));
+    RunCodecOnWorker();
 }
 
 mfxStatus SingleStreamDecoder::SendPicture(const uint8_t* data, size_t size, int64_t pts, bool key) {
@@ -125,7 +126,7 @@ mfxStatus SingleStreamDecoder::Decode(mfxBitstream* bs, mfxFrameSurface1& work, 
             replayed_.pop_front();
             return DeliverPicture(work, out);
         }
-        const int received = CodecOpen() ? avcodec_receive_frame(Codec(), picture.get())
+        const int received = CodecOpen() ? ReceiveFrame(*Codec(), *picture)
                                          : (Ending() ? AVERROR_EOF : AVERROR(EAGAIN));
         if (received == 0) {
             if (history_) {
