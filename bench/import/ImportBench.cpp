@@ -177,10 +177,19 @@ void CacheCosts(const char* label, const std::string& descriptor, const std::str
     const double forward = FramesCost(descriptor, "250", rounds);
     const double back = FramesCost(descriptor, "250,249", rounds);
     std::printf("%s: backward jump beyond the cache at frame 250 (reload): %.0f ms\n", label, (back - forward) * 1000);
+    // The same clip and cache both times, so that the difference is the requests' own; enough of
+    // them that it stands above the few milliseconds two runs of one export differ by.
+    constexpr int kRequests = 400;
+    const double reached = FramesCost(cached, "250", rounds);
     std::string inside = "250";
-    for (int i = 0; i < 20; ++i) inside += "," + std::to_string(243 + (i * 5) % 8);
-    const double random = FramesCost(cached, inside, rounds);
-    std::printf("%s: 20 requests inside an 8-picture cache: %.2f ms each\n", label, (random - forward) * 1000 / 20);
+    for (int i = 0; i < kRequests; ++i) inside += "," + std::to_string(243 + (i * 5) % 8);
+    const double served = FramesCost(cached, inside, rounds);
+    const double each = (served - reached) * 1000 / kRequests;
+    if (each > 0)
+        std::printf("%s: %d requests inside an 8-picture cache: %.2f ms each\n", label, kRequests, each);
+    else
+        std::printf("%s: %d requests inside an 8-picture cache: too cheap to measure here (%.0f ms for all, %.0f ms "
+                    "without them)\n", label, kRequests, served * 1000, reached * 1000);
 }
 
 // One export of a long clip by each side, pictures and audio: peak memory that grows with the
