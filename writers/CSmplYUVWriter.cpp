@@ -124,17 +124,21 @@ mfxStatus CSmplYUVWriter::WriteSurface(const mfxFrameSurface1* surface) {
     if (destination.empty()) {
         if (!composed || viewId == 0) {
             const std::uint64_t wanted = std::uint64_t{info.Width} * info.Height * views * 4;
-            if (scratch_.size() < wanted) {
+            if (scratchSize_ < wanted) {
                 // The old contents are not kept: release them before taking the larger block.
-                std::vector<std::uint8_t>().swap(scratch_);
+                scratch_.reset();
+                scratchSize_ = 0;
                 try {
-                    scratch_.resize(static_cast<std::size_t>(wanted));
+                    const auto size = static_cast<std::size_t>(wanted);
+                    scratch_ = composed ? std::make_unique<std::uint8_t[]>(size)
+                                        : std::make_unique_for_overwrite<std::uint8_t[]>(size);
                 } catch (const std::bad_alloc&) {
                     return MFX_ERR_MEMORY_ALLOC;
                 }
+                scratchSize_ = static_cast<std::size_t>(wanted);
             }
         }
-        destination = scratch_;
+        destination = std::span<std::uint8_t>(scratch_.get(), scratchSize_);
     }
     // A later view of a composed picture finds the place made for view 0; it must hold this
     // view's picture too (it may be missing, or sized for a smaller view 0).
@@ -178,7 +182,8 @@ mfxStatus CSmplYUVWriter::WriteSurface(const mfxFrameSurface1* surface) {
 std::span<std::uint8_t> CSmplYUVWriter::PictureDestination(const mfxFrameSurface1&, std::uint64_t) { return {}; }
 
 void CSmplYUVWriter::Close() {
-    std::vector<std::uint8_t>().swap(scratch_);
+    scratch_.reset();
+    scratchSize_ = 0;
     initialised_ = false;
 }
 

@@ -4,8 +4,8 @@
 // side by side or one above the other. Handing a finished picture over is left to StoreFrame.
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include <mfxstructures.h>
 
@@ -50,7 +50,11 @@ private:
     bool initialised_ = false;
     std::uint32_t viewCount_;
     std::uint16_t compositionFlags_;
-    std::vector<std::uint8_t> scratch_;
+    // A single view's picture writes every byte it is read from, so that block is not zeroed:
+    // zeroing megabytes at every open and reload showed in their cost. A composed picture's
+    // other view may never come, and its place then reads as zero, as it always has.
+    std::unique_ptr<std::uint8_t[]> scratch_;
+    std::size_t scratchSize_ = 0;
 };
 
 }  // namespace qivo
