@@ -39,7 +39,7 @@ CodecWorker::~CodecWorker() {
 
 int CodecWorker::Send(const AVPacket* packet, bool urgent) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!published_.empty()) return AVERROR(EAGAIN);
+    if (received_ < published_.size()) return AVERROR(EAGAIN);
     if (drain_) return AVERROR_EOF;
     Publish(lock);
     for (FramePtr& frame : retired_) {
@@ -62,10 +62,9 @@ int CodecWorker::Send(const AVPacket* packet, bool urgent) {
 int CodecWorker::Receive(AVFrame& frame) {
     std::unique_lock<std::mutex> lock(mutex_);
     // After the end of the input nothing more will be sent to publish the last results.
-    if (published_.empty() && urgent_) Publish(lock);
-    if (published_.empty()) return ended_ ? AVERROR_EOF : AVERROR(EAGAIN);
-    Result result = std::move(published_.front());
-    published_.pop_front();
+    if (received_ == published_.size() && urgent_) Publish(lock);
+    if (received_ == published_.size()) return ended_ ? AVERROR_EOF : AVERROR(EAGAIN);
+    Result& result = published_[received_++];
     if (result.frame) av_frame_move_ref(&frame, result.frame.get());
     return result.code;
 }
@@ -95,8 +94,10 @@ AVRational CodecWorker::Framerate() const {
 
 void CodecWorker::Publish(std::unique_lock<std::mutex>& lock) {
     wake_.wait(lock, [this] { return !jobDue_ && !busy_; });
-    for (Result& result : staged_) published_.push_back(std::move(result));
+    // Everything published before has been received.
+    std::swap(published_, staged_);
     staged_.clear();
+    received_ = 0;
     framerate_ = context_.framerate;
 }
 

@@ -11,7 +11,6 @@
 #include "LibavPtr.h"
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -63,8 +62,11 @@ private:
     bool busy_ = false;     // the thread works on the job
     bool stop_ = false;
     bool ended_ = false;    // libavcodec has given its last picture
-    std::deque<Result> staged_;     // given by the packet in flight
-    std::deque<Result> published_;  // receivable
+    // Vectors that trade places on publishing, so that once they have grown to what a packet
+    // gives, passing pictures on allocates nothing.
+    std::vector<Result> staged_;     // given by the packet in flight
+    std::vector<Result> published_;  // receivable from `received_` on
+    size_t received_ = 0;
     std::vector<FramePtr> retired_;  // given back, not yet released
     std::vector<FramePtr> spare_;    // empty, for pictures given back
     AVRational framerate_{0, 1};
