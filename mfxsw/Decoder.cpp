@@ -98,7 +98,9 @@ mfxStatus Decoder::OpenCodec() {
 }
 
 void Decoder::RunCodecOnWorker() {
-    if (!worker_ && threads_ != 1 && CodecOpen() && !(codec_->active_thread_type & FF_THREAD_FRAME))
+    // AsyncDepth 1 asks for low latency: no output picture may wait inside the decoder.
+    if (!worker_ && threads_ != 1 && params_.AsyncDepth != 1 && CodecOpen() &&
+        !(codec_->active_thread_type & FF_THREAD_FRAME))
         worker_ = CodecWorker::Start(*codec_);
 }
 

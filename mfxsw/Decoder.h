@@ -56,10 +56,10 @@ protected:
     // libavcodec's decoder of the stream (of its base view); null after a failed Reset.
     AVCodecContext* Codec() const { return codec_.get(); }
     // The open decoder of the stream goes on a thread of its own (CodecWorker), unless the
-    // application asked for one thread, or libavcodec runs it on frame threads already, which
-    // overlap decoding and output themselves. SendPacket, ReceiveFrame and the end of the input
-    // then reach it through that thread; a picture of input marked complete comes out in the
-    // call that gives it, as without the thread.
+    // application asked for one thread or for low latency (AsyncDepth 1), or libavcodec runs it
+    // on frame threads already, which overlap decoding and output themselves. SendPacket,
+    // ReceiveFrame and the end of the input then reach it through that thread; a picture of
+    // input marked complete comes out in the call that gives it, as without the thread.
     void RunCodecOnWorker();
     // A decoder on a worker stays on one when replaced.
     void ReplaceCodec(CodecContextPtr codec);

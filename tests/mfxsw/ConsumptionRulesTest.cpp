@@ -61,11 +61,8 @@ class ConsumptionRulesTest : public ::testing::TestWithParam<RuleCase> {};
 // One decoding thread and streams without reordering make the pictures that come out of each
 // call depend on the input alone.
 
-TEST_P(ConsumptionRulesTest, TakesInputAsTheSdkPromises) {
-    const RuleCase& c = GetParam();
+void TakeInputCallByCall(const RuleCase& c, const OpenDecoder::Options& options) {
     const std::string path = Fixture(c.clip);
-    OpenDecoder::Options options;
-    options.threads = 1;
     OpenDecoder decoder(path, c.codec, options);
     ASSERT_EQ(decoder.headerStatus, MFX_ERR_NONE);
     ASSERT_EQ(decoder.bs.DataOffset, 0u);
@@ -112,9 +109,25 @@ TEST_P(ConsumptionRulesTest, TakesInputAsTheSdkPromises) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsumptionRulesTest,
-    ::testing::Values(
+TEST_P(ConsumptionRulesTest, TakesInputAsTheSdkPromises) {
+    OpenDecoder::Options options;
+    options.threads = 1;
+    TakeInputCallByCall(GetParam(), options);
+}
+
+// An application that asks for low latency (AsyncDepth 1) gets its pictures in the same calls on
+// libavcodec's threads too, where they are slice threads or none (MPEG-2, JPEG): no picture
+// waits inside the decoder. H.264's frame threads hold pictures back of their own.
+class LowLatencyRulesTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(LowLatencyRulesTest, TakesInputAsOnOneThread) {
+    OpenDecoder::Options options;
+    options.adjust = [](mfxVideoParam& par) { par.AsyncDepth = 1; };
+    TakeInputCallByCall(GetParam(), options);
+}
+
+std::vector<RuleCase> RuleCases() {
+    return {
         // The parser ends picture 0 at the start code of picture 1 and the call returns it;
         // the next call takes the half picture, which cannot end before the next start code
         // or the end of the stream.
@@ -166,8 +179,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {kNull, kNone, kMoreData, kNull, 2}}},
         RuleCase{"mpeg2_end_of_stream", "mpeg2_lowdelay.m2v", MFX_CODEC_MPEG2,
                  {{{1}, kEos, kPicture, {1}, 1},
-                  {{1}, kEos, kMoreData, {1}, 1}}}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+                  {{1}, kEos, kMoreData, {1}, 1}}}};
+}
+
+std::vector<RuleCase> WithoutFrameThreads(std::vector<RuleCase> cases) {
+    std::erase_if(cases, [](const RuleCase& c) { return c.codec == MFX_CODEC_AVC; });
+    return cases;
+}
+
+std::string RuleName(const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsumptionRulesTest, ::testing::ValuesIn(RuleCases()), RuleName);
+INSTANTIATE_TEST_SUITE_P(Cases, LowLatencyRulesTest, ::testing::ValuesIn(WithoutFrameThreads(RuleCases())), RuleName);
 
 struct CutCase {
     const char* name;
