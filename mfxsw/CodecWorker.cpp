@@ -123,15 +123,16 @@ void CodecWorker::Decode() {
     av_packet_unref(job_.get());
     if (sent < 0 && sent != AVERROR_EOF) staged_.push_back(Result{sent, nullptr});
     for (int errors = 0; errors < kMaxErrorsInARow;) {
-        FramePtr frame(av_frame_alloc());
-        const int received = frame ? avcodec_receive_frame(&context_, frame.get()) : AVERROR(ENOMEM);
+        // The frame of the last attempt, which found no picture, serves the next one.
+        if (!nextFrame_) nextFrame_.reset(av_frame_alloc());
+        const int received = nextFrame_ ? avcodec_receive_frame(&context_, nextFrame_.get()) : AVERROR(ENOMEM);
         if (received == AVERROR(EAGAIN)) return;
         if (received == AVERROR_EOF) {
             ended_ = true;
             return;
         }
         if (received == 0) {
-            staged_.push_back(Result{0, std::move(frame)});
+            staged_.push_back(Result{0, std::move(nextFrame_)});
             errors = 0;
         } else {
             staged_.push_back(Result{received, nullptr});

@@ -56,6 +56,7 @@ private:
 
     AVCodecContext& context_;
     PacketPtr job_;
+    FramePtr nextFrame_;  // the thread's, for the next picture libavcodec gives
     bool jobDue_ = false;   // `job_` waits for the thread
     bool drain_ = false;    // the job is the end of the input
     bool urgent_ = false;   // the job's results are awaited by the next Receive

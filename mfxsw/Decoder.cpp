@@ -180,8 +180,8 @@ int Decoder::SendPacket(AVCodecContext& context, const uint8_t* data, size_t siz
     packet_->pts = pts;
     packet_->dts = AV_NOPTS_VALUE;
     PacketTag::Set(*packet_, tag);
-    const int result = worker_ && &context == codec_.get() ? worker_->Send(packet_.get(), completeInput_)
-                                                            : avcodec_send_packet(&context, packet_.get());
+    const int result = OnWorker(context) ? worker_->Send(packet_.get(), completeInput_)
+                                         : avcodec_send_packet(&context, packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
     PacketTag::Set(*packet_, PacketTag::kNone);
@@ -189,7 +189,7 @@ int Decoder::SendPacket(AVCodecContext& context, const uint8_t* data, size_t siz
 }
 
 int Decoder::ReceiveFrame(AVCodecContext& context, AVFrame& frame) {
-    if (worker_ && &context == codec_.get()) return worker_->Receive(frame);
+    if (OnWorker(context)) return worker_->Receive(frame);
     return avcodec_receive_frame(&context, &frame);
 }
 

@@ -111,6 +111,8 @@ private:
     mfxStatus SendHeld();
     mfxStatus Send(const uint8_t* data, size_t size, int64_t pts, bool key);
     void DescribeOutput(mfxFrameSurface1& work) const;
+    // `context` is the stream's decoder and runs on the worker.
+    bool OnWorker(const AVCodecContext& context) const { return worker_ && &context == codec_.get(); }
     // The picture is done with: back to libavcodec, through the worker when there is one.
     void ReleasePicture();
     // The stream's frame rate as the decoder has read it; zero when unknown.
